@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Quelvio.Shell
+
+// Loading, error, empty or the items themselves, in that order of precedence.
+Item {
+    id: content
+    objectName: "browserContent"
+
+    required property MediaBrowserState browserState
+    required property var entry
+    required property ViewPrefs viewPrefs
+
+    readonly property string shown: {
+        if (browserState.loading)
+            return "loading"
+        if (browserState.errorText.length > 0)
+            return "error"
+        if (browserState.section === 2 && !browserState.hasAlbums)
+            return "noAlbums"
+        if (browserState.total === 0)
+            return "empty"
+        return viewPrefs.viewMode === "list" ? "list" : "grid"
+    }
+
+    // A tap on the background, outside every tile and row, clears the selection.
+    TapHandler {
+        onTapped: content.browserState.clearSelection()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: content.shown === "loading"
+        running: visible
+    }
+
+    MessageDisplay {
+        objectName: "errorMessage"
+        anchors.fill: parent
+        visible: content.shown === "error"
+        icon: "cloud_off"
+        title: "Could not read your album"
+        body: content.browserState.errorText
+        actionIcon: "refresh"
+        actionText: "Try again"
+        onActionTriggered: content.browserState.requestReload(true)
+    }
+
+    MessageDisplay {
+        objectName: "emptyMessage"
+        anchors.fill: parent
+        visible: content.shown === "empty" || content.shown === "noAlbums"
+        icon: content.entry.icon
+        title: content.shown === "noAlbums" ? "No albums yet" : "Nothing here yet"
+        body: content.entry.emptyText
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: content.shown === "grid" || content.shown === "list"
+        sourceComponent: content.shown === "list" ? listView : gridView
+    }
+
+    Component {
+        id: gridView
+        MediaGrid {
+            browserState: content.browserState
+            tileExtent: content.viewPrefs.tileSide
+        }
+    }
+
+    Component {
+        id: listView
+        MediaList {
+            browserState: content.browserState
+        }
+    }
+}

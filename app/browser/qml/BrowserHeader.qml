@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quelvio.Shell
+import Quelvio.Library
+import Quelvio.Albums
+
+// Breadcrumbs or the section title, beside the view switch; stacked below 860 pixels.
+Pane {
+    id: header
+
+    required property MediaBrowserState browserState
+    required property var entry
+    required property MediaIndex mediaIndex
+    required property SharedWithMe sharedWithMe
+    required property ViewPrefs viewPrefs
+    readonly property bool oneRow: width >= 860
+
+    padding: 8
+    background: null
+
+    GridLayout {
+        anchors.fill: parent
+        columns: header.oneRow ? 2 : 1
+        rowSpacing: 4
+        columnSpacing: 12
+
+        Loader {
+            Layout.fillWidth: true
+            sourceComponent: header.browserState.section === 0 ? breadcrumbs : sectionTitle
+        }
+
+        RowLayout {
+            objectName: "viewModeSwitch"
+            Layout.alignment: header.oneRow ? Qt.AlignRight : Qt.AlignLeft
+            spacing: 0
+
+            Repeater {
+                model: [{ mode: "grid", icon: "grid_view", label: "Grid" },
+                        { mode: "list", icon: "view_list", label: "List" }]
+                delegate: ToolButton {
+                    required property var modelData
+                    objectName: "viewMode_" + modelData.mode
+                    checkable: true
+                    checked: header.viewPrefs.viewMode === modelData.mode
+                    onClicked: header.viewPrefs.viewMode = modelData.mode
+                    contentItem: MaterialIcon {
+                        name: parent.modelData.icon
+                        color: parent.checked ? Theme.primary : Theme.onSurfaceVariant
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: modelData.label
+                    ToolTip.delay: 500
+                    Accessible.name: modelData.label
+                }
+            }
+        }
+    }
+
+    Component {
+        id: breadcrumbs
+        BreadcrumbBar {
+            labels: header.browserState.breadcrumbLabels
+            onLevelTapped: level => header.browserState.openLevel(level)
+        }
+    }
+
+    Component {
+        id: sectionTitle
+        SectionTitle {
+            entry: header.entry
+            sharedError: header.sharedWithMe.error
+            truncated: header.mediaIndex.truncated
+            readAt: header.mediaIndex.refreshedAtText
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Quelvio.Shell
+
+// Filled red for a favourite; otherwise an outlined white heart with a shadow, readable on photos.
+ToolButton {
+    id: heart
+
+    property bool favourite
+    property real iconSize: 18
+
+    implicitWidth: iconSize + 12
+    implicitHeight: iconSize + 12
+    padding: 0
+    Accessible.name: favourite ? "Remove from Favourites" : "Add to Favourites"
+    ToolTip.visible: hovered
+    ToolTip.text: Accessible.name
+    ToolTip.delay: 500
+
+    contentItem: Item {
+        MaterialIcon {
+            anchors.centerIn: parent
+            anchors.horizontalCenterOffset: 1
+            anchors.verticalCenterOffset: 1
+            visible: !heart.favourite
+            name: "favorite_border"
+            size: heart.iconSize
+            color: "#80000000"
+        }
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: heart.favourite ? "favorite" : "favorite_border"
+            size: heart.iconSize
+            color: heart.favourite ? Theme.heart : "white"
+        }
+    }
+    background: null
+}

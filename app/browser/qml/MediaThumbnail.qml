@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Quelvio.Shell
+
+// The picture of a photo or video, decoded and scaled on a worker thread to cover its space.
+Item {
+    id: thumbnail
+
+    property string url
+    property string kind
+
+    Image {
+        id: picture
+        anchors.fill: parent
+        visible: status === Image.Ready
+        source: thumbnail.url.length > 0 && thumbnail.kind.length > 0
+                ? "image://thumbnails/" + encodeURIComponent(thumbnail.url) : ""
+        // Requested in steps of 64 pixels so a resize does not decode again for every pixel.
+        sourceSize.width: Math.ceil(thumbnail.width * Screen.devicePixelRatio / 64) * 64
+        sourceSize.height: Math.ceil(thumbnail.height * Screen.devicePixelRatio / 64) * 64
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        smooth: true
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 20
+        height: 20
+        visible: thumbnail.kind === "photo" && picture.status === Image.Loading
+        running: visible
+    }
+
+    Glyph {
+        anchors.fill: parent
+        visible: picture.status !== Image.Ready && (thumbnail.kind === "video" || picture.status === Image.Error)
+        name: thumbnail.kind === "video" ? "movie" : "broken_image"
+        color: thumbnail.kind === "video" ? Theme.secondary : Theme.outline
+    }
+}

@@ -1,0 +1,128 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quelvio.Shell
+
+// One tile: the picture or folder face, then the selection border, badges and heart on top.
+Rectangle {
+    id: tile
+
+    required property int index
+    required property string name
+    required property string url
+    required property bool isFolder
+    required property string kind
+    required property string sharedBy
+    required property string tooltip
+    required property bool selected
+    required property bool favourite
+    required property bool sharedOut
+    property bool multiSelect: false
+
+    signal tapped(bool shift)
+    signal activated()
+    signal favouriteToggled()
+
+    readonly property bool hovered: hover.hovered
+    readonly property bool showCheck: multiSelect && selected
+
+    objectName: "mediaTile_" + index
+    radius: 4
+    color: Theme.surfaceContainerHighest
+    clip: true
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+
+    MediaThumbnail {
+        anchors.fill: parent
+        visible: !tile.isFolder
+        url: tile.url
+        kind: tile.kind
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.isFolder
+        color: Theme.secondaryContainer
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 8
+            MaterialIcon {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                name: "folder"
+                size: Math.max(16, Math.min(width, height))
+                color: Theme.onSecondaryContainer
+            }
+            Label {
+                Layout.fillWidth: true
+                text: tile.name
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.onSecondaryContainer
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.selected
+        color: "transparent"
+        radius: 4
+        border.width: 3
+        border.color: Theme.primary
+    }
+
+    VideoBadge {
+        visible: tile.kind === "video"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 4
+    }
+
+    Rectangle {
+        visible: tile.showCheck
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 4
+        width: 22
+        height: 22
+        radius: 11
+        color: Theme.primary
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "check"
+            size: 14
+            color: Theme.onPrimary
+        }
+    }
+
+    HeartButton {
+        objectName: "tileHeart"
+        visible: !tile.isFolder && (tile.favourite || tile.hovered || tile.selected)
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 2
+        favourite: tile.favourite
+        onClicked: tile.favouriteToggled()
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    TapHandler {
+        onSingleTapped: (point, button) => tile.tapped((point.modifiers & Qt.ShiftModifier) !== 0)
+        onDoubleTapped: tile.activated()
+    }
+
+    MarkdownToolTip {
+        visible: tile.hovered
+        markdown: tile.tooltip
+    }
+}

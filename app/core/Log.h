@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcQuelvio)
+
+// Every diagnostic line goes through the "Quelvio" category, which Qt prints as its "Quelvio: "
+// prefix, so it can be found among Qt's own output. Never pass a token, a key or decrypted content.
+#define QUELVIO_LOG qCDebug(lcQuelvio).noquote().nospace()

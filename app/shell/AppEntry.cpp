@@ -1,0 +1,40 @@
+#include "shell/AppEntry.h"
+
+#include "core/Log.h"
+#include "media/ThumbnailProvider.h"
+#include "shell/WindowSetup.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QFontDatabase>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
+
+Q_IMPORT_QML_PLUGIN(Quelvio_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_AlbumsPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_PeoplePlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_FramePlugin)
+
+bool quelvioAppStart(QQmlApplicationEngine *engine)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quelvio"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quelvio"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELVIO_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")) < 0)
+        QUELVIO_LOG << "the icon font could not be loaded";
+
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->addImageProvider(QStringLiteral("thumbnails"), new ThumbnailProvider);
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Quelvio/Frame/Main.qml")));
+    if (engine->rootObjects().isEmpty())
+        return false;
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    if (!window)
+        return false;
+    WindowSetup::applyAndShow(*window);
+    return true;
+}

@@ -1,0 +1,37 @@
+#include "shell/FrameState.h"
+
+#include "core/SettingsStore.h"
+#include "shell/LibrarySection.h"
+
+FrameState::FrameState(QObject *parent) : QObject(parent)
+{
+    restore();
+}
+
+void FrameState::select(int section)
+{
+    section = int(LibrarySections::fromStoredIndex(section));
+    m_chosen = true;
+    if (section == m_section)
+        return;
+    m_section = section;
+    emit changed();
+    writeSetting(QLatin1StringView(sectionKey), section);
+}
+
+QCoro::Task<> FrameState::restore()
+{
+    QPointer<FrameState> self(this);
+    const QStringList keys{QString::fromLatin1(sectionKey)};
+    const QVariantMap stored = co_await readSettings(keys);
+    // A choice made while the setting was read wins over the remembered one.
+    if (!self || m_chosen)
+        co_return;
+    bool isNumber = false;
+    const int index = stored.value(QLatin1StringView(sectionKey)).toInt(&isNumber);
+    const int section = isNumber ? int(LibrarySections::fromStoredIndex(index)) : 0;
+    if (section != m_section) {
+        m_section = section;
+        emit changed();
+    }
+}

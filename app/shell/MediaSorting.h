@@ -1,0 +1,14 @@
+#pragma once
+
+#include "library/MediaItem.h"
+#include "shell/ViewPrefs.h"
+
+#include <QtCore/QList>
+
+// Orders folders and files for the browser: folders first, each part by the sort option, or,
+// in the timeline, folders by name and files day by day.
+[[nodiscard]] QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOption option);
+[[nodiscard]] QList<MediaItem> sortedForTimeline(const QList<MediaItem> &source);
+
+// Sorts in place; keys are computed once per item, not once per comparison.
+void sortItems(QList<MediaItem> &items, MediaSortOption option);

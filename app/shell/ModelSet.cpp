@@ -1,0 +1,75 @@
+#include "shell/ModelSet.h"
+
+#include "albums/AlbumSharing.h"
+#include "albums/Albums.h"
+#include "albums/Favourites.h"
+#include "albums/SharedWithMe.h"
+#include "library/MediaIndex.h"
+#include "people/People.h"
+#include "shell/ViewPrefs.h"
+
+ModelSet::ModelSet(QObject *parent) : QObject(parent)
+{
+    add<ViewPrefs>(QStringLiteral("ViewPrefs"), [this] {
+        auto *prefs = new ViewPrefs(this);
+        prefs->load(); // not awaited: screens show the defaults until it notifies
+        return prefs;
+    });
+    add<Favourites>(QStringLiteral("Favourites"), [this] { return new Favourites(this); });
+    add<Albums>(QStringLiteral("Albums"), [this] { return new Albums(this); });
+    add<SharedWithMe>(QStringLiteral("SharedWithMe"), [this] { return new SharedWithMe(this); });
+    add<AlbumSharing>(QStringLiteral("AlbumSharing"), [this] { return new AlbumSharing(this); });
+    // Registered after SharedWithMe so that creating it can read that model.
+    add<MediaIndex>(QStringLiteral("MediaIndex"), [this] { return new MediaIndex(sharedWithMe(), this); });
+    add<People>(QStringLiteral("People"), [this] { return new People(this); });
+}
+
+ModelSet::~ModelSet()
+{
+    for (const Registration &registration : m_registrations) {
+        if (auto *index = qobject_cast<MediaIndex *>(registration.instance))
+            index->dispose();
+    }
+}
+
+template <typename T> void ModelSet::add(const QString &name, std::function<T *()> create)
+{
+    m_registrations.push_back({name, [create] { return static_cast<QObject *>(create()); }, nullptr});
+}
+
+template <typename T> T *ModelSet::get(const QString &name)
+{
+    for (Registration &registration : m_registrations) {
+        if (registration.name != name)
+            continue;
+        if (!registration.instance) {
+            registration.instance = registration.create();
+            m_created.append(name);
+        }
+        return static_cast<T *>(registration.instance);
+    }
+    Q_UNREACHABLE();
+}
+
+QStringList ModelSet::registered() const
+{
+    QStringList names;
+    for (const Registration &registration : m_registrations)
+        names.append(registration.name);
+    return names;
+}
+
+ViewPrefs *ModelSet::viewPrefs() { return get<ViewPrefs>(QStringLiteral("ViewPrefs")); }
+Favourites *ModelSet::favourites() { return get<Favourites>(QStringLiteral("Favourites")); }
+Albums *ModelSet::albums() { return get<Albums>(QStringLiteral("Albums")); }
+SharedWithMe *ModelSet::sharedWithMe() { return get<SharedWithMe>(QStringLiteral("SharedWithMe")); }
+AlbumSharing *ModelSet::albumSharing() { return get<AlbumSharing>(QStringLiteral("AlbumSharing")); }
+MediaIndex *ModelSet::mediaIndex() { return get<MediaIndex>(QStringLiteral("MediaIndex")); }
+People *ModelSet::people() { return get<People>(QStringLiteral("People")); }
+
+void ModelSet::loadFrameModels()
+{
+    favourites()->load();
+    albums()->load();
+    albumSharing()->load();
+}

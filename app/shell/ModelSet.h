@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+
+class ViewPrefs;
+class Favourites;
+class Albums;
+class SharedWithMe;
+class AlbumSharing;
+class MediaIndex;
+class People;
+
+Q_MOC_INCLUDE("shell/ViewPrefs.h")
+Q_MOC_INCLUDE("albums/Favourites.h")
+Q_MOC_INCLUDE("albums/Albums.h")
+Q_MOC_INCLUDE("albums/SharedWithMe.h")
+Q_MOC_INCLUDE("albums/AlbumSharing.h")
+Q_MOC_INCLUDE("library/MediaIndex.h")
+Q_MOC_INCLUDE("people/People.h")
+
+// The seven long-lived models every screen shares. Each is created the first time a screen reads
+// it and lives as long as the set.
+class ModelSet : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ViewPrefs *viewPrefs READ viewPrefs CONSTANT)
+    Q_PROPERTY(Favourites *favourites READ favourites CONSTANT)
+    Q_PROPERTY(Albums *albums READ albums CONSTANT)
+    Q_PROPERTY(SharedWithMe *sharedWithMe READ sharedWithMe CONSTANT)
+    Q_PROPERTY(AlbumSharing *albumSharing READ albumSharing CONSTANT)
+    Q_PROPERTY(MediaIndex *mediaIndex READ mediaIndex CONSTANT)
+    Q_PROPERTY(People *people READ people CONSTANT)
+public:
+    explicit ModelSet(QObject *parent = nullptr);
+    ~ModelSet() override;
+
+    [[nodiscard]] ViewPrefs *viewPrefs();
+    [[nodiscard]] Favourites *favourites();
+    [[nodiscard]] Albums *albums();
+    [[nodiscard]] SharedWithMe *sharedWithMe();
+    [[nodiscard]] AlbumSharing *albumSharing();
+    [[nodiscard]] MediaIndex *mediaIndex();
+    [[nodiscard]] People *people();
+
+    // Started once the frame has drawn, so loading never delays the first picture.
+    Q_INVOKABLE void loadFrameModels();
+
+    // Model names in the order they were registered, and those created so far.
+    [[nodiscard]] QStringList registered() const;
+    [[nodiscard]] QStringList created() const { return m_created; }
+
+private:
+    struct Registration {
+        QString name;
+        std::function<QObject *()> create;
+        QObject *instance = nullptr;
+    };
+
+    template <typename T> void add(const QString &name, std::function<T *()> create);
+    template <typename T> T *get(const QString &name);
+
+    std::vector<Registration> m_registrations;
+    QStringList m_created;
+};

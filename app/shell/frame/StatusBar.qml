@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quelvio.Shell
+
+// The pod server, whether somebody is signed in, and the security key's state.
+Rectangle {
+    id: bar
+    objectName: "statusBar"
+
+    implicitHeight: 28
+    color: Theme.surfaceContainer
+
+    component Field: RowLayout {
+        property string iconName
+        property string text
+        spacing: 4
+        MaterialIcon {
+            name: parent.iconName
+            size: 14
+            color: Theme.onSurfaceVariant
+        }
+        Label {
+            text: parent.text
+            font.pixelSize: 12
+            color: Theme.onSurfaceVariant
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 16
+
+        Field {
+            objectName: "statusServer"
+            iconName: "dns"
+            text: AppInfo.defaultServer
+        }
+        Field {
+            objectName: "statusLogin"
+            iconName: "person_outline"
+            text: "Not logged in"
+        }
+        Field {
+            objectName: "statusKey"
+            iconName: "vpn_key"
+            text: "Security key not set"
+        }
+        Item { Layout.fillWidth: true }
+    }
+}

@@ -1,0 +1,27 @@
+# Build-wide settings: language level, fast rebuilds, warnings.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+find_program(QUELVIO_CCACHE ccache)
+if(QUELVIO_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUELVIO_CCACHE})
+endif()
+
+find_program(QUELVIO_MOLD mold)
+if(QUELVIO_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# Everything lands beside the host so that it finds data/app.so when run from the build tree.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(QUELVIO_DATA_DIR ${CMAKE_BINARY_DIR}/bin/data)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Quelvio needs.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache mold pkg-config git
+  # Qt 6 Quick with the Material style
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
+  qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtqml
+  qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qttest
+  fonts-material-design-icons-iconfont fonts-dejavu-core
+  # asynchronous code, pod data layer
+  qcoro-qt6-dev libssl-dev libargon2-dev libserd-dev nlohmann-json3-dev
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11
+  # media
+  libexiv2-dev libmpv-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev libopencv-objdetect-dev
+  # tests and benchmarks
+  xvfb xauth libbenchmark-dev curl
+)
+# The pod server runs on Node.js; keep a Node that is already installed.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+fi
