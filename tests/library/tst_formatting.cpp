@@ -1,0 +1,68 @@
+#include "library/DayGroups.h"
+#include "library/Formatting.h"
+
+#include <QtTest/QtTest>
+
+class TestFormatting : public QObject {
+    Q_OBJECT
+private slots:
+    void bytes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(-1) << "";
+        QTest::newRow("zero") << qint64(0) << "0 B";
+        QTest::newRow("below a kilobyte") << qint64(1023) << "1023 B";
+        QTest::newRow("one and a half") << qint64(1536) << "1.5 KB";
+        QTest::newRow("a hundred and more") << qint64(153600) << "150 KB";
+        QTest::newRow("megabytes") << qint64(12 * 1024 * 1024) << "12.0 MB";
+        QTest::newRow("stops at terabytes") << qint64(2048) * 1024 * 1024 * 1024 * 1024 << "2048 TB";
+    }
+
+    void bytes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(formatBytes(bytes < 0 ? std::nullopt : std::optional<qint64>(bytes)), text);
+    }
+
+    void dates()
+    {
+        QCOMPARE(formatDateTime(std::nullopt), QString("—"));
+        QCOMPARE(formatDateTime(QDateTime(QDate(2024, 5, 3), QTime(9, 7))), QString("2024-05-03 09:07"));
+        QCOMPARE(formatDayHeading(QDate(2024, 5, 3), QDate(2026, 1, 1)), QString("Fri, 3 May 2024"));
+        QCOMPARE(formatDayHeading(QDate(2026, 12, 15), QDate(2026, 1, 1)), QString("Tue, 15 December"));
+        QCOMPARE(formatMonthYear(QDate(2024, 5, 3)), QString("May 2024"));
+    }
+
+    void groupsNewestDayFirstAndUndatedLast()
+    {
+        const QDateTime noon(QDate(2024, 5, 3), QTime(12, 0));
+        const QList<MediaItem> items{
+            MediaItem({.name = "undated b.jpg"}),
+            MediaItem({.name = "b.jpg", .taken = noon}),
+            MediaItem({.name = "older.jpg", .modified = noon.addDays(-2)}),
+            MediaItem({.name = "A.jpg", .taken = noon}),
+            MediaItem({.name = "evening.jpg", .taken = noon.addSecs(6 * 3600)}),
+            MediaItem({.name = "Undated a.jpg"}),
+        };
+        const QList<TimelineGroup> groups = groupByDay(items);
+        QCOMPARE(groups.size(), 3);
+        auto names = [](const TimelineGroup &group) {
+            QStringList list;
+            for (const MediaItem &item : group.items)
+                list << item.name();
+            return list;
+        };
+        QCOMPARE(*groups[0].day, QDate(2024, 5, 3));
+        // Same moment: by name, ignoring case.
+        QCOMPARE(names(groups[0]), QStringList({"evening.jpg", "A.jpg", "b.jpg"}));
+        QCOMPARE(names(groups[1]), QStringList({"older.jpg"}));
+        QCOMPARE(groups[2].heading, QString("Date unknown"));
+        QVERIFY(!groups[2].day);
+        QCOMPARE(names(groups[2]), QStringList({"Undated a.jpg", "undated b.jpg"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFormatting)
+#include "tst_formatting.moc"
