@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Quelvio with its tests and benchmarks, and runs the whole test suite.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/setup.sh"
+"$root/tools/build.sh"
+cd "$root/build"
+ctest --output-on-failure --timeout 300 "$@"
