@@ -23,11 +23,6 @@ Item {
         return viewPrefs.viewMode === "list" ? "list" : "grid"
     }
 
-    // A tap on the background, outside every tile and row, clears the selection.
-    TapHandler {
-        onTapped: content.browserState.clearSelection()
-    }
-
     BusyIndicator {
         anchors.centerIn: parent
         visible: content.shown === "loading"

@@ -28,6 +28,14 @@ GridView {
 
     model: browserState.pageItems
 
+    // A click on the background, outside every tile and row, clears the selection.
+    MouseArea {
+        parent: grid
+        anchors.fill: parent
+        z: -1
+        onClicked: grid.browserState.clearSelection()
+    }
+
     delegate: MediaTile {
         width: grid.tileSide
         height: grid.tileSide

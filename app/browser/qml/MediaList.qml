@@ -19,6 +19,14 @@ ListView {
     ScrollBar.vertical: ScrollBar {}
     model: browserState.pageItems
 
+    // A click on the background, outside every tile and row, clears the selection.
+    MouseArea {
+        parent: list
+        anchors.fill: parent
+        z: -1
+        onClicked: list.browserState.clearSelection()
+    }
+
     delegate: Rectangle {
         id: row
 
@@ -43,9 +51,10 @@ ListView {
         Accessible.role: Accessible.ListItem
         Accessible.name: name
 
-        TapHandler {
-            onSingleTapped: (point, button) => list.browserState.tap(row.index, (point.modifiers & Qt.ShiftModifier) !== 0)
-            onDoubleTapped: list.browserState.activate(row.index)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => list.browserState.tap(row.index, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+            onDoubleClicked: list.browserState.activate(row.index)
         }
 
         RowLayout {

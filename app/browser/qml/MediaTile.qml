@@ -116,9 +116,11 @@ Rectangle {
         id: hover
     }
 
-    TapHandler {
-        onSingleTapped: (point, button) => tile.tapped((point.modifiers & Qt.ShiftModifier) !== 0)
-        onDoubleTapped: tile.activated()
+    MouseArea {
+        anchors.fill: parent
+        z: -1
+        onClicked: mouse => tile.tapped((mouse.modifiers & Qt.ShiftModifier) !== 0)
+        onDoubleClicked: tile.activated()
     }
 
     MarkdownToolTip {

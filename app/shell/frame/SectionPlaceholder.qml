@@ -4,6 +4,7 @@ import Quelvio.Browser
 
 // The page of a section whose own view is not part of this build: its title and empty message.
 Page {
+    id: page
     property string icon
     property string heading
     property string message
@@ -11,8 +12,8 @@ Page {
     background: null
     MessageDisplay {
         anchors.fill: parent
-        icon: parent.icon
-        title: parent.heading
-        body: parent.message
+        icon: page.icon
+        title: page.heading
+        body: page.message
     }
 }

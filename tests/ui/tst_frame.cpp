@@ -1,0 +1,200 @@
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QLibrary>
+#include <QtCore/QSettings>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+namespace {
+
+// Started before main(), so start-up is timed from the process's first instructions.
+const QElapsedTimer processClock = [] {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
+// Delegates and popups are not QObject children of the window: walk the visual tree instead.
+QQuickItem *findIn(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findItem(QQuickWindow *window, const QString &name)
+{
+    return findIn(window->contentItem(), name);
+}
+
+bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("Quelvio");
+        QCoreApplication::setApplicationName("Quelvio");
+        QSettings().clear();
+        QSettings().setValue("quelvio.themeMode", "light");
+        QSettings().sync();
+        QDir().mkpath(QUELVIO_SCREENSHOTS);
+
+        QVERIFY2(m_library.load(), qPrintable(m_library.errorString()));
+        const auto start = reinterpret_cast<bool (*)(QQmlApplicationEngine *)>(m_library.resolve("quelvioAppStart"));
+        QVERIFY(start);
+        QVERIFY(start(&m_engine));
+        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY(findItem(m_window, "mediaTile_0"));
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        QVERIFY(swapped.wait(5000));
+        qInfo("Quelvio: the library section was drawn %lld ms after the process started", processClock.elapsed());
+    }
+
+    void windowOpensAtItsFixedShape()
+    {
+        QCOMPARE(m_window->title(), QString("Quelvio - Photo and Video Album for Solid Pods"));
+        QCOMPARE(m_window->size(), QSize(1200, 800));
+        QCOMPARE(m_window->minimumSize(), QSize(560, 640));
+        QVERIFY(shown(findItem(m_window, "demoBanner")));
+    }
+
+    void visitsEverySection_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("library") << 0 << "library";
+        QTest::newRow("favourites") << 1 << "favourites";
+        QTest::newRow("albums") << 2 << "albums";
+        QTest::newRow("people") << 3 << "people";
+        QTest::newRow("videos") << 4 << "videos";
+        QTest::newRow("maps") << 5 << "maps";
+    }
+
+    void visitsEverySection()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, screenshot);
+        click(findItem(m_window, QString("railEntry%1").arg(section)));
+        QTRY_COMPARE(QSettings().value("quelvio.sectionIndex").toInt(), section);
+        if (section == 3 || section == 5) {
+            QTRY_VERIFY(shown(findItem(m_window, "emptyMessage")) || !findItem(m_window, "mediaBrowser"));
+        } else {
+            QTRY_VERIFY(shown(findItem(m_window, "mediaTile_0")));
+            QVERIFY(shown(findItem(m_window, "demoBanner")));
+        }
+        if (section == 1) {
+            QTRY_COMPARE(findItem(m_window, "paginationSummary")->property("text").toString(), QString("4 of 4 shown"));
+        }
+        save(screenshot);
+    }
+
+    void listShowsRowsWithDetails()
+    {
+        click(findItem(m_window, "railEntry0"));
+        QTRY_VERIFY(findItem(m_window, "viewMode_list"));
+        click(findItem(m_window, "viewMode_list"));
+        QTRY_VERIFY(shown(findItem(m_window, "mediaRow_0")));
+        QTRY_COMPARE(findItem(m_window, "paginationSummary")->property("text").toString(), QString("20 of 25 shown"));
+        click(findItem(m_window, "mediaRow_1"));
+        QTRY_COMPARE(findItem(m_window, "paginationSummary")->property("text").toString(),
+                     QString("20 of 25 shown  ·  1 selected"));
+        save("library-list");
+        click(findItem(m_window, "nextPage"));
+        QTRY_COMPARE(findItem(m_window, "pageLabel")->property("text").toString(), QString("Page 2 of 2"));
+        click(findItem(m_window, "viewMode_grid"));
+    }
+
+    void navigationFollowsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("599 uses the drawer") << 599 << false;
+        QTest::newRow("600 shows the rail") << 600 << true;
+    }
+
+    void navigationFollowsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        m_window->resize(width, 800);
+        QTRY_COMPARE(m_window->width(), width);
+        QTRY_COMPARE(shown(findItem(m_window, "navigationRail")), rail);
+        QCOMPARE(shown(findItem(m_window, "menuButton")), !rail);
+        QCOMPARE(shown(findItem(m_window, "versionLabel")), rail);
+        save(QString("frame-%1").arg(width));
+        if (!rail) {
+            click(findItem(m_window, "menuButton"));
+            QQuickItem *videos = findItem(m_window, "drawerEntry4");
+            QTRY_VERIFY(shown(videos));
+            QTest::qWait(400); // the drawer slides in
+            save("drawer-599");
+            click(videos);
+            QTRY_COMPARE(QSettings().value("quelvio.sectionIndex").toInt(), 4);
+            QTRY_VERIFY(!shown(videos));
+        }
+    }
+
+    void themeToggleCyclesAndIsRemembered()
+    {
+        m_window->resize(1200, 800);
+        QQuickItem *toggle = findItem(m_window, "themeToggle");
+        click(toggle);
+        QTRY_COMPARE(QSettings().value("quelvio.themeMode").toString(), QString("dark"));
+        click(findItem(m_window, "railEntry0"));
+        QTRY_VERIFY(shown(findItem(m_window, "mediaTile_0")));
+        QTest::qWait(300);
+        save("library-dark");
+        click(toggle);
+        QTRY_COMPARE(QSettings().value("quelvio.themeMode").toString(), QString("system"));
+        click(toggle);
+        QTRY_COMPARE(QSettings().value("quelvio.themeMode").toString(), QString("light"));
+    }
+
+    void aboutBoxOpens()
+    {
+        click(findItem(m_window, "aboutButton"));
+        QTest::qWait(400);
+        save("about");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+
+private:
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(shown(item));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void save(const QString &name)
+    {
+        QTest::qWait(200); // let asynchronous pictures arrive
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QString(QUELVIO_SCREENSHOTS) + "/" + name + ".png"));
+    }
+
+    QLibrary m_library{QUELVIO_APP_LIBRARY};
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
