@@ -5,9 +5,22 @@
 #include <algorithm>
 #include <map>
 
+QString lowerCased(const QString &text)
+{
+    QString lower(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(lower.data());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return text.toLower();
+        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    }
+    return lower;
+}
+
 bool nameLess(const MediaItem &a, const MediaItem &b)
 {
-    return a.name().toLower() < b.name().toLower();
+    return lowerCased(a.name()) < lowerCased(b.name());
 }
 
 QList<TimelineGroup> groupByDay(const QList<MediaItem> &items)
@@ -26,7 +39,7 @@ QList<TimelineGroup> groupByDay(const QList<MediaItem> &items)
     groups.reserve(qsizetype(days.size()) + 1);
     for (auto &[day, dayItems] : days) {
         std::stable_sort(dayItems.begin(), dayItems.end(), [](const MediaItem &a, const MediaItem &b) {
-            const QDateTime da = *a.date(), db = *b.date();
+            const qint64 da = *a.dateMsecs(), db = *b.dateMsecs();
             if (da != db)
                 return da > db;
             return nameLess(a, b);

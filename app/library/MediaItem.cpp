@@ -4,7 +4,11 @@
 
 MediaItem::MediaItem() : d(std::make_shared<const Fields>()) {}
 
-MediaItem::MediaItem(Fields fields) : d(std::make_shared<const Fields>(std::move(fields))) {}
+MediaItem::MediaItem(Fields fields) : d(std::make_shared<const Fields>(std::move(fields)))
+{
+    if (const std::optional<QDateTime> when = date())
+        m_dateMsecs = when->toMSecsSinceEpoch();
+}
 
 std::optional<MediaKind> MediaItem::kind() const
 {

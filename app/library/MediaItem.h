@@ -44,6 +44,9 @@ public:
     [[nodiscard]] QString parentPath() const;
     // The taken date if known, else the modified date.
     [[nodiscard]] std::optional<QDateTime> date() const { return d->taken ? d->taken : d->modified; }
+    // The same instant in milliseconds since the epoch, worked out once: converting local times
+    // is too slow to repeat in every sort.
+    [[nodiscard]] std::optional<qint64> dateMsecs() const { return m_dateMsecs; }
 
     // The same record when nothing changes, so callers can tell whether anything did.
     [[nodiscard]] MediaItem withTaken(const std::optional<QDateTime> &taken) const;
@@ -54,4 +57,5 @@ public:
 
 private:
     std::shared_ptr<const Fields> d;
+    std::optional<qint64> m_dateMsecs;
 };

@@ -41,26 +41,30 @@ void sortItems(QList<MediaItem> &items, MediaSortOption option)
     const bool withDates = option == MediaSortOption::dateAscending || option == MediaSortOption::dateDescending;
     for (qsizetype i = 0; i < items.size(); ++i) {
         SortKey &key = keys[size_t(i)];
-        key.name = items[i].name().toLower();
+        key.name = lowerCased(items[i].name());
         key.index = i;
         if (withDates) {
-            if (const std::optional<QDateTime> date = items[i].date()) {
+            if (const std::optional<qint64> date = items[i].dateMsecs()) {
                 key.hasDate = true;
-                key.date = date->toMSecsSinceEpoch();
+                key.date = *date;
             }
         }
     }
-    auto less = withDates ? byDate : byName;
     const bool descending = option == MediaSortOption::nameDescending || option == MediaSortOption::dateDescending;
-    if (descending)
-        std::stable_sort(keys.begin(), keys.end(), [less](const SortKey &a, const SortKey &b) { return less(b, a); });
-    else
-        std::stable_sort(keys.begin(), keys.end(), less);
+    // Ties keep their original order: the index breaks them, so the faster unstable sort is stable here.
+    const auto less = withDates ? byDate : byName;
+    std::sort(keys.begin(), keys.end(), [less, descending](const SortKey &a, const SortKey &b) {
+        if (descending ? less(b, a) : less(a, b))
+            return true;
+        if (descending ? less(a, b) : less(b, a))
+            return false;
+        return a.index < b.index;
+    });
 
     QList<MediaItem> sorted;
     sorted.reserve(items.size());
     for (const SortKey &key : keys)
-        sorted.append(items[key.index]);
+        sorted.append(items.at(key.index));
     items = std::move(sorted);
 }
 
