@@ -56,7 +56,7 @@ void stdSortOnKeys(benchmark::State &state)
     };
     std::vector<Key> source;
     for (const MediaItem &item : library())
-        source.push_back({item.name().toLower(), item.date() ? item.date()->toMSecsSinceEpoch() : 0});
+        source.push_back({item.sortName(), item.dateMsecs().value_or(0)});
     for (auto _ : state) {
         std::vector<Key> keys = source;
         if (byDate)
@@ -95,6 +95,8 @@ BENCHMARK(favouritesSource)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // Built before any timing starts: making 100,000 items is not part of a sort.
+    (void)library();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

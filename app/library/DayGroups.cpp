@@ -5,22 +5,9 @@
 #include <algorithm>
 #include <map>
 
-QString lowerCased(const QString &text)
-{
-    QString lower(text.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(lower.data());
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x80)
-            return text.toLower();
-        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
-    }
-    return lower;
-}
-
 bool nameLess(const MediaItem &a, const MediaItem &b)
 {
-    return lowerCased(a.name()) < lowerCased(b.name());
+    return a.sortName() < b.sortName();
 }
 
 QList<TimelineGroup> groupByDay(const QList<MediaItem> &items)

@@ -18,6 +18,3 @@ struct TimelineGroup {
 // Lower-cased display names compared by code unit: the tie-break of every date ordering.
 [[nodiscard]] bool nameLess(const MediaItem &a, const MediaItem &b);
 
-// QString::toLower, with a fast path for the ASCII names most libraries hold (Qt's full case
-// mapping costs microseconds a name, which sorting 100,000 items cannot afford).
-[[nodiscard]] QString lowerCased(const QString &text);

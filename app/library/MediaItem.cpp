@@ -2,32 +2,35 @@
 
 #include <QtCore/QUrl>
 
-MediaItem::MediaItem() : d(std::make_shared<const Fields>()) {}
-
-MediaItem::MediaItem(Fields fields) : d(std::make_shared<const Fields>(std::move(fields)))
+MediaItem::Record::Record(Fields fields) : fields(std::move(fields)), sortName(this->fields.name.toLower())
 {
-    if (const std::optional<QDateTime> when = date())
-        m_dateMsecs = when->toMSecsSinceEpoch();
+    const std::optional<QDateTime> &when = this->fields.taken ? this->fields.taken : this->fields.modified;
+    if (when)
+        dateMsecs = when->toMSecsSinceEpoch();
 }
+
+MediaItem::MediaItem() : d(std::make_shared<const Record>(Fields{})) {}
+
+MediaItem::MediaItem(Fields fields) : d(std::make_shared<const Record>(std::move(fields))) {}
 
 std::optional<MediaKind> MediaItem::kind() const
 {
-    if (d->isFolder)
+    if (d->fields.isFolder)
         return std::nullopt;
-    return MediaKinds::kindOf(d->name);
+    return MediaKinds::kindOf(d->fields.name);
 }
 
 QString MediaItem::parentPath() const
 {
-    const qsizetype slash = d->path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : d->path.left(slash);
+    const qsizetype slash = d->fields.path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : d->fields.path.left(slash);
 }
 
 MediaItem MediaItem::withTaken(const std::optional<QDateTime> &taken) const
 {
-    if (!taken || taken == d->taken)
+    if (!taken || taken == d->fields.taken)
         return *this;
-    Fields fields = *d;
+    Fields fields = d->fields;
     fields.taken = taken;
     return MediaItem(std::move(fields));
 }

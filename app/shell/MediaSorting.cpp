@@ -3,86 +3,89 @@
 #include "library/DayGroups.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
+constexpr int headWords = 3;
+constexpr qsizetype headUnits = headWords * 4;
+// Undated items sort after every date; swapping for descending puts them first, as it should.
+constexpr qint64 noDate = std::numeric_limits<qint64>::max();
+
+// The first twelve code units of the lower-cased name sit in the key itself, so that most
+// comparisons are a few integer compares instead of a walk through two strings on the heap.
 struct SortKey {
-    QString name;
-    qint64 date = 0;
-    bool hasDate = false;
-    qsizetype index = 0;
+    quint64 head[headWords] = {};
+    const QString *name = nullptr;
+    qint64 date = noDate;
+    quint32 index = 0;
+    bool isFile = false;
 };
 
-bool byName(const SortKey &a, const SortKey &b)
+SortKey keyOf(const MediaItem &item, qsizetype index)
 {
-    return a.name < b.name;
+    SortKey key;
+    key.name = &item.sortName();
+    key.index = quint32(index);
+    const qsizetype units = std::min(key.name->size(), headUnits);
+    for (qsizetype i = 0; i < units; ++i)
+        key.head[i / 4] |= quint64(key.name->at(i).unicode()) << (16 * (3 - i % 4));
+    key.date = item.dateMsecs().value_or(noDate);
+    key.isFile = !item.isFolder();
+    return key;
 }
 
-bool byDate(const SortKey &a, const SortKey &b)
+// Names hold no NUL, so zero-padded heads order exactly as the strings do.
+int compareNames(const SortKey &a, const SortKey &b)
 {
-    if (a.hasDate != b.hasDate)
-        return a.hasDate;
-    if (!a.hasDate || a.date == b.date)
-        return byName(a, b);
-    return a.date < b.date;
+    for (int i = 0; i < headWords; ++i) {
+        if (a.head[i] != b.head[i])
+            return a.head[i] < b.head[i] ? -1 : 1;
+    }
+    return QString::compare(*a.name, *b.name);
 }
 
-void splitFolders(const QList<MediaItem> &source, QList<MediaItem> &folders, QList<MediaItem> &files)
+int compareDates(const SortKey &a, const SortKey &b)
 {
-    for (const MediaItem &item : source)
-        (item.isFolder() ? folders : files).append(item);
+    if (a.date != b.date)
+        return a.date < b.date ? -1 : 1;
+    return compareNames(a, b);
 }
 
 } // namespace
 
-void sortItems(QList<MediaItem> &items, MediaSortOption option)
+QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOption option)
 {
-    std::vector<SortKey> keys(size_t(items.size()));
-    const bool withDates = option == MediaSortOption::dateAscending || option == MediaSortOption::dateDescending;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        SortKey &key = keys[size_t(i)];
-        key.name = lowerCased(items[i].name());
-        key.index = i;
-        if (withDates) {
-            if (const std::optional<qint64> date = items[i].dateMsecs()) {
-                key.hasDate = true;
-                key.date = *date;
-            }
-        }
-    }
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(source.size()));
+    for (qsizetype i = 0; i < source.size(); ++i)
+        keys.push_back(keyOf(source.at(i), i));
+
+    const bool byDate = option == MediaSortOption::dateAscending || option == MediaSortOption::dateDescending;
     const bool descending = option == MediaSortOption::nameDescending || option == MediaSortOption::dateDescending;
-    // Ties keep their original order: the index breaks them, so the faster unstable sort is stable here.
-    const auto less = withDates ? byDate : byName;
-    std::sort(keys.begin(), keys.end(), [less, descending](const SortKey &a, const SortKey &b) {
-        if (descending ? less(b, a) : less(a, b))
-            return true;
-        if (descending ? less(a, b) : less(b, a))
-            return false;
-        return a.index < b.index;
+    const auto compare = byDate ? compareDates : compareNames;
+    // Folders first; descending swaps the two items; ties keep their listing order through the index.
+    std::sort(keys.begin(), keys.end(), [compare, descending](const SortKey &a, const SortKey &b) {
+        if (a.isFile != b.isFile)
+            return b.isFile;
+        const int order = descending ? compare(b, a) : compare(a, b);
+        return order != 0 ? order < 0 : a.index < b.index;
     });
 
     QList<MediaItem> sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(source.size());
     for (const SortKey &key : keys)
-        sorted.append(items.at(key.index));
-    items = std::move(sorted);
-}
-
-QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOption option)
-{
-    QList<MediaItem> folders, files;
-    splitFolders(source, folders, files);
-    sortItems(folders, option);
-    sortItems(files, option);
-    return folders + files;
+        sorted.append(source.at(key.index));
+    return sorted;
 }
 
 QList<MediaItem> sortedForTimeline(const QList<MediaItem> &source)
 {
     QList<MediaItem> folders, files;
-    splitFolders(source, folders, files);
-    sortItems(folders, MediaSortOption::nameAscending);
+    for (const MediaItem &item : source)
+        (item.isFolder() ? folders : files).append(item);
+    QList<MediaItem> sorted = sortedForBrowser(folders, MediaSortOption::nameAscending);
     for (const TimelineGroup &group : groupByDay(files))
-        folders.append(group.items);
-    return folders;
+        sorted.append(group.items);
+    return sorted;
 }

@@ -9,6 +9,3 @@
 // in the timeline, folders by name and files day by day.
 [[nodiscard]] QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOption option);
 [[nodiscard]] QList<MediaItem> sortedForTimeline(const QList<MediaItem> &source);
-
-// Sorts in place; keys are computed once per item, not once per comparison.
-void sortItems(QList<MediaItem> &items, MediaSortOption option);

@@ -63,6 +63,16 @@ private slots:
         QCOMPARE(names(sortedForBrowser(source, option)), expected);
     }
 
+    // Names agree on their first twelve lower-cased code units, or one is a prefix of another.
+    void namesCompareByLowerCasedCodeUnits()
+    {
+        const QList<MediaItem> source{item("Holiday photo 2.jpg"), item("holiday photo 10.jpg"), item("Éclair.jpg"),
+                                      item("zebra.jpg"), item("abc"), item("ABCD"), item("holiday photo 1.jpg")};
+        QCOMPARE(names(sortedForBrowser(source, MediaSortOption::nameAscending)),
+                 QStringList({"abc", "ABCD", "holiday photo 1.jpg", "holiday photo 10.jpg", "Holiday photo 2.jpg",
+                              "zebra.jpg", "Éclair.jpg"}));
+    }
+
     void timelineTakesFoldersByNameThenDays()
     {
         const QList<MediaItem> source{item("old.jpg", may.addDays(-1)), item("b dir", {}, {}, true), item("new.jpg", may),
