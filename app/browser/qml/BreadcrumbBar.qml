@@ -22,7 +22,7 @@ Flickable {
         font.pointSize: 16
         font.bold: !tappable
         textFormat: Text.PlainText
-        color: tappable && crumbMouse.containsMouse ? Theme.primary : Theme.onSurface
+        color: tappable && crumbMouse.containsMouse ? Theme.primary : Theme.surfaceText
         MouseArea {
             id: crumbMouse
             anchors.fill: parent
@@ -40,7 +40,7 @@ Flickable {
 
         MaterialIcon {
             name: "photo_library"
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
         }
         Crumb {
             objectName: "crumbLibrary"
@@ -57,7 +57,7 @@ Flickable {
                 Label {
                     text: " / "
                     font.pointSize: 16
-                    color: Theme.onSurfaceVariant
+                    color: Theme.surfaceTextVariant
                 }
                 Crumb {
                     text: parent.modelData

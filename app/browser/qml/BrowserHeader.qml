@@ -46,7 +46,7 @@ Pane {
                     onClicked: header.viewPrefs.viewMode = modelData.mode
                     contentItem: MaterialIcon {
                         name: parent.modelData.icon
-                        color: parent.checked ? Theme.primary : Theme.onSurfaceVariant
+                        color: parent.checked ? Theme.primary : Theme.surfaceTextVariant
                     }
                     ToolTip.visible: hovered
                     ToolTip.text: modelData.label

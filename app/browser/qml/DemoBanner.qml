@@ -25,13 +25,13 @@ Rectangle {
         MaterialIcon {
             name: "info_outline"
             size: 20
-            color: Theme.onSecondaryContainer
+            color: Theme.secondaryContainerText
         }
         Label {
             Layout.fillWidth: true
             text: "You are looking at sample photos and videos. Log in to see your own, kept private in your Pod."
             wrapMode: Text.Wrap
-            color: Theme.onSecondaryContainer
+            color: Theme.secondaryContainerText
         }
         Button {
             objectName: "demoLoginButton"

@@ -106,7 +106,7 @@ ListView {
                     Layout.fillWidth: true
                     text: row.details
                     font.pixelSize: 12
-                    color: Theme.onSurfaceVariant
+                    color: Theme.surfaceTextVariant
                     elide: Text.ElideRight
                 }
             }
@@ -120,7 +120,7 @@ ListView {
                     visible: list.wideLayout
                     Layout.fillWidth: true
                     text: row.kindLabel
-                    color: Theme.onSurfaceVariant
+                    color: Theme.surfaceTextVariant
                     elide: Text.ElideRight
                 }
                 Label {
@@ -128,7 +128,7 @@ ListView {
                     Layout.preferredWidth: 80
                     horizontalAlignment: Text.AlignRight
                     text: row.sizeText
-                    color: Theme.onSurfaceVariant
+                    color: Theme.surfaceTextVariant
                 }
                 Item {
                     visible: list.wideLayout
@@ -139,7 +139,7 @@ ListView {
                     Layout.preferredWidth: 120
                     horizontalAlignment: Text.AlignRight
                     text: row.modifiedText
-                    color: Theme.onSurfaceVariant
+                    color: Theme.surfaceTextVariant
                 }
                 HeartButton {
                     visible: !row.isFolder

@@ -53,7 +53,7 @@ Rectangle {
                 Layout.fillHeight: true
                 name: "folder"
                 size: Math.max(16, Math.min(width, height))
-                color: Theme.onSecondaryContainer
+                color: Theme.secondaryContainerText
             }
             Label {
                 Layout.fillWidth: true
@@ -64,7 +64,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                color: Theme.onSecondaryContainer
+                color: Theme.secondaryContainerText
             }
         }
     }
@@ -98,7 +98,7 @@ Rectangle {
             anchors.centerIn: parent
             name: "check"
             size: 14
-            color: Theme.onPrimary
+            color: Theme.primaryText
         }
     }
 

@@ -40,7 +40,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
         }
         Button {
             objectName: "messageAction"

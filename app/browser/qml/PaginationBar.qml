@@ -21,7 +21,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 12
         text: bar.shown + " of " + bar.total + " shown" + (bar.selected > 0 ? "  ·  " + bar.selected + " selected" : "")
-        color: Theme.onSurfaceVariant
+        color: Theme.surfaceTextVariant
         elide: Text.ElideRight
     }
 
@@ -30,7 +30,7 @@ RowLayout {
         property string tip
         contentItem: MaterialIcon {
             name: parent.iconName
-            color: parent.enabled ? Theme.onSurface : Theme.outlineVariant
+            color: parent.enabled ? Theme.surfaceText : Theme.outlineVariant
         }
         ToolTip.visible: hovered
         ToolTip.text: tip

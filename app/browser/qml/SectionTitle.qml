@@ -16,7 +16,7 @@ RowLayout {
 
     MaterialIcon {
         name: title.entry.icon
-        color: Theme.onSurfaceVariant
+        color: Theme.surfaceTextVariant
     }
     Label {
         text: title.entry.label
@@ -44,7 +44,7 @@ RowLayout {
         visible: title.truncated
         name: "info_outline"
         size: 18
-        color: Theme.onSurfaceVariant
+        color: Theme.surfaceTextVariant
         HoverHandler { id: truncatedHover }
         ToolTip.visible: truncatedHover.hovered
         ToolTip.text: "Only the first 400 folders of your album were read, so some items may be missing."
@@ -54,7 +54,7 @@ RowLayout {
         visible: title.readAt.length > 0
         text: "Album read at " + title.readAt
         elide: Text.ElideRight
-        color: Theme.onSurfaceVariant
+        color: Theme.surfaceTextVariant
         font.pixelSize: 12
         Layout.fillWidth: true
     }

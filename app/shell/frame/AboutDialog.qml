@@ -53,11 +53,11 @@ Dialog {
                     }
                     Label {
                         text: "Version " + AppInfo.version
-                        color: Theme.onSurfaceVariant
+                        color: Theme.surfaceTextVariant
                     }
                     Label {
                         text: "© 2026 The Quelvio developers"
-                        color: Theme.onSurfaceVariant
+                        color: Theme.surfaceTextVariant
                         font.pixelSize: 12
                     }
                 }

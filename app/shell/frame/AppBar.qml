@@ -29,7 +29,7 @@ ToolBar {
         property string tip
         contentItem: MaterialIcon {
             name: parent.iconName
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
         }
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.text: tip
@@ -56,7 +56,7 @@ ToolBar {
             font.pointSize: 18
             font.bold: true
             font.letterSpacing: -0.3
-            color: Theme.onSurface
+            color: Theme.surfaceText
             Layout.leftMargin: 8
         }
 

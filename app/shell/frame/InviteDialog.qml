@@ -21,7 +21,7 @@ Dialog {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "Ask a friend to " + "store, browse and share photos and videos held on your Solid server using Quelvio" + "."
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
         }
 
         TextArea {

@@ -13,7 +13,7 @@ ApplicationWindow {
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
+    Material.foreground: Theme.surfaceText
 
     background: Rectangle {
         color: Theme.surface

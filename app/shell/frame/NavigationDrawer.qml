@@ -48,7 +48,7 @@ Drawer {
                     spacing: 12
                     MaterialIcon {
                         name: entry.modelData.icon
-                        color: entry.active ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                        color: entry.active ? Theme.secondaryContainerText : Theme.surfaceTextVariant
                     }
                     Label {
                         text: entry.modelData.label

@@ -49,7 +49,7 @@ Pane {
                         MaterialIcon {
                             anchors.centerIn: parent
                             name: entry.modelData.icon
-                            color: entry.active ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                            color: entry.active ? Theme.secondaryContainerText : Theme.surfaceTextVariant
                         }
                     }
                     Label {
@@ -57,7 +57,7 @@ Pane {
                         text: entry.modelData.label
                         font.pixelSize: 12
                         font.bold: entry.active
-                        color: entry.active ? Theme.onSurface : Theme.onSurfaceVariant
+                        color: entry.active ? Theme.surfaceText : Theme.surfaceTextVariant
                     }
                 }
 

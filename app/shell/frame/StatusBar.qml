@@ -18,12 +18,12 @@ Rectangle {
         MaterialIcon {
             name: parent.iconName
             size: 14
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
         }
         Label {
             text: parent.text
             font.pixelSize: 12
-            color: Theme.onSurfaceVariant
+            color: Theme.surfaceTextVariant
             textFormat: Text.PlainText
             elide: Text.ElideRight
         }
