@@ -10,13 +10,11 @@ class SharedWithMe : public SharedItemsSource {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the model set")
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(int albumCount READ albumCount NOTIFY changed)
 public:
     using SharedItemsSource::SharedItemsSource;
 
     [[nodiscard]] QList<MediaItem> sharedItems() const override { return m_items; }
     [[nodiscard]] const QString &error() const { return m_error; }
-    [[nodiscard]] int albumCount() const { return 0; }
     Q_INVOKABLE bool isSharedOut(const QString &url) const { return m_sharedOut.contains(url); }
 
     QCoro::Task<> load(bool force) override;

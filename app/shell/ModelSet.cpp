@@ -26,10 +26,8 @@ ModelSet::ModelSet(QObject *parent) : QObject(parent)
 
 ModelSet::~ModelSet()
 {
-    for (const Registration &registration : m_registrations) {
-        if (auto *index = qobject_cast<MediaIndex *>(registration.instance))
-            index->dispose();
-    }
+    if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
+        index->dispose();
 }
 
 template <typename T> void ModelSet::add(const QString &name, std::function<T *()> create)
@@ -37,18 +35,14 @@ template <typename T> void ModelSet::add(const QString &name, std::function<T *(
     m_registrations.push_back({name, [create] { return static_cast<QObject *>(create()); }, nullptr});
 }
 
-template <typename T> T *ModelSet::get(const QString &name)
+template <typename T> T *ModelSet::get(Slot slot)
 {
-    for (Registration &registration : m_registrations) {
-        if (registration.name != name)
-            continue;
-        if (!registration.instance) {
-            registration.instance = registration.create();
-            m_created.append(name);
-        }
-        return static_cast<T *>(registration.instance);
+    Registration &registration = m_registrations[slot];
+    if (!registration.instance) {
+        registration.instance = registration.create();
+        m_created.append(registration.name);
     }
-    Q_UNREACHABLE();
+    return static_cast<T *>(registration.instance);
 }
 
 QStringList ModelSet::registered() const
@@ -59,13 +53,13 @@ QStringList ModelSet::registered() const
     return names;
 }
 
-ViewPrefs *ModelSet::viewPrefs() { return get<ViewPrefs>(QStringLiteral("ViewPrefs")); }
-Favourites *ModelSet::favourites() { return get<Favourites>(QStringLiteral("Favourites")); }
-Albums *ModelSet::albums() { return get<Albums>(QStringLiteral("Albums")); }
-SharedWithMe *ModelSet::sharedWithMe() { return get<SharedWithMe>(QStringLiteral("SharedWithMe")); }
-AlbumSharing *ModelSet::albumSharing() { return get<AlbumSharing>(QStringLiteral("AlbumSharing")); }
-MediaIndex *ModelSet::mediaIndex() { return get<MediaIndex>(QStringLiteral("MediaIndex")); }
-People *ModelSet::people() { return get<People>(QStringLiteral("People")); }
+ViewPrefs *ModelSet::viewPrefs() { return get<ViewPrefs>(ViewPrefsSlot); }
+Favourites *ModelSet::favourites() { return get<Favourites>(FavouritesSlot); }
+Albums *ModelSet::albums() { return get<Albums>(AlbumsSlot); }
+SharedWithMe *ModelSet::sharedWithMe() { return get<SharedWithMe>(SharedWithMeSlot); }
+AlbumSharing *ModelSet::albumSharing() { return get<AlbumSharing>(AlbumSharingSlot); }
+MediaIndex *ModelSet::mediaIndex() { return get<MediaIndex>(MediaIndexSlot); }
+People *ModelSet::people() { return get<People>(PeopleSlot); }
 
 void ModelSet::loadFrameModels()
 {

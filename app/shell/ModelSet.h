@@ -55,6 +55,17 @@ public:
     [[nodiscard]] QStringList created() const { return m_created; }
 
 private:
+    // The registration order: the constructor adds the models in exactly this order.
+    enum Slot : size_t {
+        ViewPrefsSlot,
+        FavouritesSlot,
+        AlbumsSlot,
+        SharedWithMeSlot,
+        AlbumSharingSlot,
+        MediaIndexSlot,
+        PeopleSlot,
+    };
+
     struct Registration {
         QString name;
         std::function<QObject *()> create;
@@ -62,7 +73,7 @@ private:
     };
 
     template <typename T> void add(const QString &name, std::function<T *()> create);
-    template <typename T> T *get(const QString &name);
+    template <typename T> T *get(Slot slot);
 
     std::vector<Registration> m_registrations;
     QStringList m_created;
