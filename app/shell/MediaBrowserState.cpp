@@ -39,11 +39,22 @@ void MediaBrowserState::connectModels()
 {
     if (!m_models)
         return;
+    // Sorting a large library is the costly part: re-sort only when this section's source can
+    // have changed; otherwise only the hearts on screen need redrawing.
+    const bool fromIndex = m_section != LibrarySection::library;
+    const bool fromFavourites = m_section == LibrarySection::favourites || m_section == LibrarySection::albums;
     connect(m_models->viewPrefs(), &ViewPrefs::changed, this, &MediaBrowserState::recompute);
-    connect(m_models->favourites(), &Favourites::changed, this, &MediaBrowserState::recompute);
-    connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
     connect(m_models->sharedWithMe(), &SharedWithMe::changed, this, &MediaBrowserState::recompute);
-    connect(m_models->mediaIndex(), &MediaIndex::changed, this, &MediaBrowserState::recompute);
+    connect(m_models->favourites(), &Favourites::changed, this, [this, fromFavourites] {
+        if (fromFavourites)
+            recompute();
+        else
+            m_pageItems.refreshFlags();
+    });
+    if (m_section == LibrarySection::albums)
+        connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
+    if (fromIndex)
+        connect(m_models->mediaIndex(), &MediaIndex::changed, this, &MediaBrowserState::recompute);
 }
 
 QCoro::Task<> MediaBrowserState::start()

@@ -16,7 +16,6 @@ constexpr qint64 noDate = std::numeric_limits<qint64>::max();
 // comparisons are a few integer compares instead of a walk through two strings on the heap.
 struct SortKey {
     quint64 head[headWords] = {};
-    const QString *name = nullptr;
     qint64 date = noDate;
     quint32 index = 0;
     bool isFile = false;
@@ -25,32 +24,52 @@ struct SortKey {
 SortKey keyOf(const MediaItem &item, qsizetype index)
 {
     SortKey key;
-    key.name = &item.sortName();
     key.index = quint32(index);
-    const qsizetype units = std::min(key.name->size(), headUnits);
+    const QString &name = item.sortName();
+    const qsizetype units = std::min(name.size(), headUnits);
     for (qsizetype i = 0; i < units; ++i)
-        key.head[i / 4] |= quint64(key.name->at(i).unicode()) << (16 * (3 - i % 4));
+        key.head[i / 4] |= quint64(name.at(i).unicode()) << (16 * (3 - i % 4));
     key.date = item.dateMsecs().value_or(noDate);
     key.isFile = !item.isFolder();
     return key;
 }
 
-// Names hold no NUL, so zero-padded heads order exactly as the strings do.
-int compareNames(const SortKey &a, const SortKey &b)
-{
-    for (int i = 0; i < headWords; ++i) {
-        if (a.head[i] != b.head[i])
-            return a.head[i] < b.head[i] ? -1 : 1;
+// Orders keys as the sort option asks: folders first; then by name, or by date and then name;
+// descending swaps the two items; ties keep their listing order through the index.
+class KeyOrder {
+public:
+    KeyOrder(const QList<MediaItem> &source, MediaSortOption option)
+        : m_source(source),
+          m_byDate(option == MediaSortOption::dateAscending || option == MediaSortOption::dateDescending),
+          m_descending(option == MediaSortOption::nameDescending || option == MediaSortOption::dateDescending)
+    {
     }
-    return QString::compare(*a.name, *b.name);
-}
 
-int compareDates(const SortKey &a, const SortKey &b)
-{
-    if (a.date != b.date)
-        return a.date < b.date ? -1 : 1;
-    return compareNames(a, b);
-}
+    bool operator()(const SortKey &a, const SortKey &b) const
+    {
+        if (a.isFile != b.isFile)
+            return b.isFile;
+        const int order = m_descending ? compare(b, a) : compare(a, b);
+        return order != 0 ? order < 0 : a.index < b.index;
+    }
+
+private:
+    int compare(const SortKey &a, const SortKey &b) const
+    {
+        if (m_byDate && a.date != b.date)
+            return a.date < b.date ? -1 : 1;
+        // Names hold no NUL, so zero-padded heads order exactly as the strings do.
+        for (int i = 0; i < headWords; ++i) {
+            if (a.head[i] != b.head[i])
+                return a.head[i] < b.head[i] ? -1 : 1;
+        }
+        return QString::compare(m_source.at(a.index).sortName(), m_source.at(b.index).sortName());
+    }
+
+    const QList<MediaItem> &m_source;
+    bool m_byDate;
+    bool m_descending;
+};
 
 } // namespace
 
@@ -61,16 +80,7 @@ QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOptio
     for (qsizetype i = 0; i < source.size(); ++i)
         keys.push_back(keyOf(source.at(i), i));
 
-    const bool byDate = option == MediaSortOption::dateAscending || option == MediaSortOption::dateDescending;
-    const bool descending = option == MediaSortOption::nameDescending || option == MediaSortOption::dateDescending;
-    const auto compare = byDate ? compareDates : compareNames;
-    // Folders first; descending swaps the two items; ties keep their listing order through the index.
-    std::sort(keys.begin(), keys.end(), [compare, descending](const SortKey &a, const SortKey &b) {
-        if (a.isFile != b.isFile)
-            return b.isFile;
-        const int order = descending ? compare(b, a) : compare(a, b);
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
+    std::sort(keys.begin(), keys.end(), KeyOrder(source, option));
 
     QList<MediaItem> sorted;
     sorted.reserve(source.size());
