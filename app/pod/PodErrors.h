@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/QuelvioError.h"
+
+// Failures of the pod data layer; each prints as its class name, ": " and its message.
+QUELVIO_ERROR_CLASS(PodError, QuelvioError)
+QUELVIO_ERROR_CLASS(AccessForbiddenException, PodError)
+QUELVIO_ERROR_CLASS(ResourceNotExistException, PodError)
+QUELVIO_ERROR_CLASS(AccessFailedException, PodError)
+QUELVIO_ERROR_CLASS(NotLoggedInException, PodError)
