@@ -39,3 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get -o DPkg::Lock::Timeout=600 update
   $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The pod server that the tests start: Community Solid Server from npm, pinned by its lock file and
+# installed outside the repository (tools/pod-server/install.sh; nothing to do when up to date).
+"$(dirname "$0")/pod-server/install.sh" >/dev/null

@@ -1,0 +1,35 @@
+# One Community Solid Server per ctest run, on a free loopback port with a fresh data folder,
+# shared by every test that needs a pod. CTest adds the start and stop tests on its own whenever a
+# selected test requires the PodServer fixture, so `ctest -R <one pod test>` works too.
+find_program(QUELVIO_BASH bash REQUIRED)
+
+set(QUELVIO_POD_SERVER_TOOLS ${PROJECT_SOURCE_DIR}/tools/pod-server)
+set(QUELVIO_POD_SERVER_STATE ${CMAKE_BINARY_DIR}/pod-server)
+# The start test writes the base URL (http://localhost:PORT/) here once the server answers.
+set(QUELVIO_POD_BASE_FILE ${QUELVIO_POD_SERVER_STATE}/base-url)
+
+# --replace stops a server left behind by an interrupted run of this build folder.
+add_test(NAME PodServerStart
+  COMMAND ${QUELVIO_BASH} ${QUELVIO_POD_SERVER_TOOLS}/start-server.sh
+    --port auto --fresh --replace --log-level info
+    --data ${QUELVIO_POD_SERVER_STATE}/data
+    --pid-file ${QUELVIO_POD_SERVER_STATE}/server.pid
+    --log-file ${QUELVIO_POD_SERVER_STATE}/server.log
+    --base-file ${QUELVIO_POD_BASE_FILE})
+# The first run may also install the server from npm.
+set_tests_properties(PodServerStart PROPERTIES FIXTURES_SETUP PodServer TIMEOUT 900)
+
+add_test(NAME PodServerStop
+  COMMAND ${QUELVIO_BASH} ${QUELVIO_POD_SERVER_TOOLS}/stop-server.sh
+    --pid-file ${QUELVIO_POD_SERVER_STATE}/server.pid
+    --base-file ${QUELVIO_POD_BASE_FILE})
+set_tests_properties(PodServerStop PROPERTIES FIXTURES_CLEANUP PodServer TIMEOUT 60)
+
+# quelvio_add_pod_test(<name> <source> LIBS <libraries...>)
+# A test against the shared server: QuelvioTest::podServerBaseUrl() reads its base URL.
+function(quelvio_add_pod_test name source)
+  quelvio_add_test(${name} ${source} ${ARGN})
+  target_link_libraries(${name} PRIVATE quelvio_pod_test_support)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUELVIO_TEST_POD_BASE_FILE=${QUELVIO_POD_BASE_FILE}")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED PodServer TIMEOUT 300)
+endfunction()
