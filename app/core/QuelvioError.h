@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <exception>
 
@@ -7,15 +8,17 @@
 // message; the message alone is what users see.
 class QuelvioError : public std::exception {
 public:
-    explicit QuelvioError(QString message) : m_message(std::move(message)) {}
+    explicit QuelvioError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
 
     [[nodiscard]] const QString &message() const { return m_message; }
     [[nodiscard]] virtual QString className() const { return QStringLiteral("QuelvioError"); }
     [[nodiscard]] QString text() const { return className() + QStringLiteral(": ") + m_message; }
-    const char *what() const noexcept override { return "QuelvioError"; }
+    // The message, for places that only know std::exception (test runners, crash reports).
+    const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_message;
+    QByteArray m_what;
 };
 
 // Declares an error class whose text form starts with its own name.

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UBSan, apart from the main
+# build. Usage: fuzz/build.sh [build folder]; then, for example,
+#   /tmp/build-fuzz/fuzz_turtle -dict=fuzz/turtle.dict -max_total_time=180 /tmp/corpus-turtle fuzz/corpus/turtle
+# (the first corpus folder collects new inputs; keep the seeds in fuzz/corpus small).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-/tmp/build-fuzz}
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C "$build" -j2
