@@ -28,7 +28,9 @@ set_tests_properties(PodServerStop PROPERTIES FIXTURES_CLEANUP PodServer TIMEOUT
 # quelvio_add_pod_test(<name> <source> LIBS <libraries...>)
 # A test against the shared server: QuelvioTest::podServerBaseUrl() reads its base URL.
 function(quelvio_add_pod_test name source)
-  quelvio_add_test(${name} ${source} ${ARGN})
+  # Each test gets a throwaway Secret Service of its own, so secure storage is exercised for real.
+  quelvio_add_test(${name} ${source} ${ARGN}
+    RUN_WITH dbus-run-session -- ${QUELVIO_BASH} ${PROJECT_SOURCE_DIR}/tools/with-keyring.sh)
   target_link_libraries(${name} PRIVATE quelvio_pod_test_support)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUELVIO_TEST_POD_BASE_FILE=${QUELVIO_POD_BASE_FILE}")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED PodServer TIMEOUT 300)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build ccache mold pkg-config git
+  clang g++ cmake ninja-build ccache mold pkg-config git
   # Qt 6 Quick with the Material style
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev

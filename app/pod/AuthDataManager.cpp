@@ -18,6 +18,12 @@ void AuthDataManager::saveAuthData(std::shared_ptr<SessionEngine> engine)
     SignInState::instance().setSignedIn(true);
 }
 
+QString AuthDataManager::webId() const
+{
+    const std::optional<SolidAuthData> data = m_engine ? m_engine->currentData() : std::nullopt;
+    return data ? data->webId : QString();
+}
+
 void AuthDataManager::removeAuthData()
 {
     m_engine.reset();

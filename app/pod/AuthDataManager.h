@@ -36,6 +36,8 @@ public:
 
     [[nodiscard]] std::shared_ptr<SessionEngine> engine() const { return m_engine; }
     [[nodiscard]] bool isSignedIn() const { return bool(m_engine); }
+    // The signed-in user's WebID; empty when nobody is signed in.
+    [[nodiscard]] QString webId() const;
 
     // Throws NotLoggedInException when nobody is signed in.
     QCoro::Task<ResourceTokens> getTokensForResource(QUrl url, QByteArray method);

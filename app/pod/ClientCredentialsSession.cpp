@@ -1,5 +1,6 @@
 #include "pod/ClientCredentialsSession.h"
 
+#include "core/CoroutineCopy.h"
 #include "pod/DpopKeyManager.h"
 #include "pod/DpopProof.h"
 #include "pod/IssuerDiscovery.h"
@@ -68,5 +69,5 @@ QCoro::Task<std::optional<SolidAuthData>> ClientCredentialsSession::refresh()
                                                                         PodHttpClient::excerpt(response.body))));
     m_data = SolidAuthData{token, m_profile.webId, m_provider.issuer,
                            QDateTime::currentDateTimeUtc().addSecs(answer.value(QStringLiteral("expires_in")).toInteger())};
-    co_return m_data;
+    co_return copyOf(m_data);
 }

@@ -97,8 +97,10 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
         networkRequest.setRawHeader("Authorization", "DPoP " + tokens.accessToken);
         networkRequest.setRawHeader("DPoP", tokens.dpopProof);
     }
-    std::unique_ptr<QNetworkReply> reply(
-        m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    // A HEAD sent as a custom verb makes Qt wait for a body that never comes.
+    std::unique_ptr<QNetworkReply> reply(request.method == "HEAD"
+                                             ? m_network->head(networkRequest)
+                                             : m_network->sendCustomRequest(networkRequest, request.method, request.body));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,0 +1,113 @@
+#include "pod/KeyDerivation.h"
+#include "pod/KeyFiles.h"
+#include "pod/PodErrors.h"
+
+#include <QtTest/QtTest>
+
+namespace {
+const QString fileUrl = "http://localhost:3000/alice/quelvio/encryption/enc-keys.ttl";
+const QString terms = KeyFiles::termsNamespace();
+} // namespace
+
+class TestKeyFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void derivation()
+    {
+        // Version 1 values are plain truncated digests of the key.
+        const KeyDerivation::DerivedKeys v1 = KeyDerivation::version1("abc");
+        QCOMPARE(v1.masterKey, QByteArray("ba7816bf8f01cfea414140de5dae2223"));
+        QCOMPARE(v1.verificationKey, QByteArray("23097d223405d8228642a477bda255b3"));
+        // Version 2 depends on the salt and keeps master and verification apart.
+        const KeyDerivation::DerivedKeys a = KeyDerivation::version2("abc", QByteArray(16, 'a'));
+        const KeyDerivation::DerivedKeys b = KeyDerivation::version2("abc", QByteArray(16, 'b'));
+        QCOMPARE(a.masterKey.size(), 32);
+        QCOMPARE(QByteArray::fromBase64(a.verificationKey).size(), 32);
+        QVERIFY(a.masterKey != b.masterKey);
+        QVERIFY(a.verificationKey.toBase64() != a.masterKey.toBase64());
+        QCOMPARE(KeyDerivation::version2("abc", QByteArray(16, 'a')).verificationKey, a.verificationKey);
+    }
+
+    void encryptionKeyFileRoundTrips()
+    {
+        const KeyFiles::EncryptionKeyFile file{"dmVyaWZ5", "aXY=", "cHJpdmF0ZQ==", "c2FsdA==", 2};
+        const QString turtle = KeyFiles::writeEncryptionKeyFile(file, fileUrl);
+        QVERIFY(turtle.contains("solidTerms:keyVersion"));
+        const KeyFiles::EncryptionKeyFile read = KeyFiles::readEncryptionKeyFile(turtle, fileUrl);
+        QCOMPARE(read.verificationKey, file.verificationKey);
+        QCOMPARE(read.saltText, file.saltText);
+        QCOMPARE(read.version, 2);
+    }
+
+    void versionOneHasNoSaltAndNoVersion()
+    {
+        const QString turtle = QString("<%1> <%2encKey> \"0123456789abcdef0123456789abcdef\"; <%2iv> \"aXY=\"; <%2prvKey> \"eA==\".")
+                                   .arg(fileUrl, terms);
+        const KeyFiles::EncryptionKeyFile read = KeyFiles::readEncryptionKeyFile(turtle, fileUrl);
+        QCOMPARE(read.version, 1);
+        QVERIFY(read.saltText.isEmpty());
+    }
+
+    void malformedKeyFiles_data()
+    {
+        QTest::addColumn<QString>("turtle");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two verification keys")
+            << QString("<%1> <%2encKey> \"a\", \"b\".").arg(fileUrl, terms) << "ERROR: Duplicated verification key";
+        QTest::newRow("no verification key") << QString("<%1> <%2iv> \"aXY=\".").arg(fileUrl, terms)
+                                             << QString("The encryption key file %1 is damaged.").arg(fileUrl);
+    }
+
+    void malformedKeyFiles()
+    {
+        QFETCH(QString, turtle);
+        QFETCH(QString, message);
+        try {
+            (void)KeyFiles::readEncryptionKeyFile(turtle, fileUrl);
+            QFAIL("a malformed key file was read");
+        } catch (const PodError &error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY_THROWS_EXCEPTION(QuelvioError, (void)KeyFiles::readEncryptionKeyFile("this is not turtle", fileUrl));
+    }
+
+    void individualKeysAreFiledByUrl()
+    {
+        const QString tableUrl = "http://localhost:3000/alice/quelvio/encryption/ind-keys.ttl";
+        KeyFiles::IndividualKeyTable table;
+        table["http://localhost:3000/alice/quelvio/data/a.ttl"] = {"quelvio/data/a.ttl", "a2V5", "aXY=", {}};
+        table["http://localhost:3000/alice/quelvio/data/trips/"] = {"quelvio/data/trips/", "a2V5Mg==", "aXYy", {}};
+        const QString turtle = KeyFiles::writeIndividualKeyFile(table, tableUrl);
+        const auto urlOf = [](const QString &path) { return "http://localhost:3000/alice/" + path; };
+        const KeyFiles::IndividualKeyTable read = KeyFiles::readIndividualKeyFile(turtle, tableUrl, urlOf);
+        QCOMPARE(read.keys(), table.keys());
+        QCOMPARE(read.find("http://localhost:3000/alice/quelvio/data/trips/")->encryptedKey, QString("a2V5Mg=="));
+
+        const QString duplicated = QString("<%1x> <%2sessionKey> \"a\"; <%2iv> \"b\", \"c\"; <%2path> \"x\".").arg(urlOf(""), terms);
+        try {
+            (void)KeyFiles::readIndividualKeyFile(duplicated, tableUrl, urlOf);
+            QFAIL("two IVs were accepted");
+        } catch (const PodError &error) {
+            QCOMPARE(error.message(), QString("ERROR: Duplicated IV for resource \"%1x\"").arg(urlOf("")));
+        }
+    }
+
+    void encryptedFiles()
+    {
+        const QString url = "http://localhost:3000/alice/quelvio/data/albums/a.json.ttl";
+        const KeyFiles::EncryptedFile file{"quelvio/data/albums/a.json.ttl", "aXY=", "quelvio/data/albums/", "ZGF0YQ=="};
+        const QString turtle = KeyFiles::writeEncryptedFile(file, url);
+        QVERIFY(turtle.contains("@prefix solidTerms:"));
+        QVERIFY(!turtle.contains("@prefix terms:"));
+        const std::optional<KeyFiles::EncryptedFile> read = KeyFiles::readEncryptedFile(turtle, url);
+        QVERIFY(read);
+        QCOMPARE(read->inheritKeyFrom, file.inheritKeyFrom);
+        QCOMPARE(read->encData, file.encData);
+        // Plain Turtle, or an encrypted file read under another address, is not encrypted content.
+        QVERIFY(!KeyFiles::readEncryptedFile("<#a> <#b> \"c\".", url));
+        QVERIFY(!KeyFiles::readEncryptedFile(turtle, url + "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyFiles)
+#include "tst_keyfiles.moc"
