@@ -155,8 +155,10 @@ QCoro::Task<> KeyManager::setSecurityKey(QString securityKey)
     QCoro::Task<QByteArray> verifying = verify(securityKey);
     co_await verifying;
     m_securityKey = securityKey;
-    QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
-    co_await storing;
+    if (m_rememberSecurityKey) {
+        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
+        co_await storing;
+    }
 }
 
 QCoro::Task<QByteArray> KeyManager::getMasterKey()
@@ -369,8 +371,10 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
         forgetInMemory();
         throw;
     }
-    QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
-    co_await storing;
+    if (m_rememberSecurityKey) {
+        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
+        co_await storing;
+    }
 }
 
 QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey)
@@ -421,11 +425,12 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     m_masterKey = derived.masterKey;
     m_salt = salt;
     m_individualKeys = std::move(reencrypted);
-    if (storeKey) {
+    if (storeKey && m_rememberSecurityKey) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
-        m_securityKey = securityKey;
     }
+    if (storeKey)
+        m_securityKey = securityKey;
 }
 
 QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)

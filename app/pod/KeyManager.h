@@ -30,6 +30,8 @@ public:
     // Never throws: storage failures are logged and memory is cleared regardless.
     QCoro::Task<> forgetSecurityKey();
     QCoro::Task<> clear(bool keepStoredSecurityKey = false);
+    // Scripts pass the key each run and keep it out of the user's credential store.
+    void setRememberSecurityKey(bool remember) { m_rememberSecurityKey = remember; }
 
 private:
     struct IndividualKeyFile {
@@ -60,4 +62,5 @@ private:
     QByteArray m_privateKeyPem;
     std::optional<KeyFiles::IndividualKeyTable> m_individualKeys;
     AsyncLock m_keyFileLock;
+    bool m_rememberSecurityKey = true;
 };
