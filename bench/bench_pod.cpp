@@ -1,10 +1,10 @@
 // The costs of the pod data layer that do not depend on the network: a DPoP proof, the unlock
 // (Argon2id), and encrypting a file for the pod against raw AES-256-CTR over the same bytes.
-#include "pod/Crypto.h"
-#include "pod/DpopKeyManager.h"
-#include "pod/DpopProof.h"
-#include "pod/KeyDerivation.h"
-#include "pod/KeyFiles.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/session/DpopKeyManager.h"
+#include "pod/session/DpopProof.h"
+#include "pod/keys/KeyDerivation.h"
+#include "pod/keys/KeyFiles.h"
 
 #include <QtCore/QCoreApplication>
 #include <benchmark/benchmark.h>

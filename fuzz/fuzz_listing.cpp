@@ -1,8 +1,8 @@
 // Arbitrary bytes as a container listing: refused or read, never a crash, and every entry a
 // direct member whose path stays canonical.
-#include "pod/ContainerListing.h"
+#include "pod/resources/ContainerListing.h"
 #include "pod/PodErrors.h"
-#include "pod/PodPaths.h"
+#include "pod/resources/PodPaths.h"
 
 #include <QtCore/QLoggingCategory>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "pod/ContainerListing.h"
+#include "pod/resources/ContainerListing.h"
 #include "pod/PodErrors.h"
-#include "pod/PodPaths.h"
+#include "pod/resources/PodPaths.h"
 
 #include <QtTest/QtTest>
 

@@ -1,6 +1,6 @@
-#include "pod/Crypto.h"
-#include "pod/CryptoError.h"
-#include "pod/RsaKey.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/crypto/CryptoError.h"
+#include "pod/crypto/RsaKey.h"
 
 #include <QtTest/QtTest>
 #include <QtCore/QJsonDocument>

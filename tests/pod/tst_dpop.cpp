@@ -1,7 +1,7 @@
-#include "pod/Crypto.h"
-#include "pod/DpopKeyManager.h"
-#include "pod/DpopProof.h"
-#include "pod/ServerClock.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/session/DpopKeyManager.h"
+#include "pod/session/DpopProof.h"
+#include "pod/session/ServerClock.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

@@ -1,5 +1,5 @@
-#include "pod/KeyDerivation.h"
-#include "pod/KeyFiles.h"
+#include "pod/keys/KeyDerivation.h"
+#include "pod/keys/KeyFiles.h"
 #include "pod/PodErrors.h"
 
 #include <QtTest/QtTest>

@@ -1,13 +1,13 @@
 #include "PodTestServer.h"
-#include "pod/AuthDataManager.h"
-#include "pod/ClientCredentialsSession.h"
-#include "pod/Crypto.h"
-#include "pod/KeyFiles.h"
-#include "pod/KeyManager.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/ClientCredentialsSession.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/keys/KeyFiles.h"
+#include "pod/keys/KeyManager.h"
 #include "pod/PodErrors.h"
-#include "pod/PodFiles.h"
-#include "pod/PodPaths.h"
-#include "pod/PodResources.h"
+#include "pod/keys/PodFiles.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QtTest>

@@ -1,6 +1,6 @@
 #include "pod/PodErrors.h"
-#include "pod/PodPaths.h"
-#include "pod/PodTypes.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodTypes.h"
 
 #include <QtTest/QtTest>
 #include <functional>

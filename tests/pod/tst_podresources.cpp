@@ -1,10 +1,10 @@
 #include "PodTestServer.h"
-#include "pod/AuthDataManager.h"
-#include "pod/ClientCredentialsSession.h"
-#include "pod/ContainerListing.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/ClientCredentialsSession.h"
+#include "pod/resources/ContainerListing.h"
 #include "pod/PodErrors.h"
-#include "pod/PodHttpClient.h"
-#include "pod/PodResources.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/resources/PodResources.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QtTest>

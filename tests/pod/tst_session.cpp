@@ -1,11 +1,11 @@
 #include "core/SignInState.h"
-#include "pod/AuthDataManager.h"
-#include "pod/ClientCredentialsSession.h"
-#include "pod/DpopKeyManager.h"
-#include "pod/IssuerDiscovery.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/ClientCredentialsSession.h"
+#include "pod/session/DpopKeyManager.h"
+#include "pod/session/IssuerDiscovery.h"
 #include "pod/PodErrors.h"
-#include "pod/PodHttpClient.h"
-#include "pod/SessionEngine.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/session/SessionEngine.h"
 #include "PodTestServer.h"
 
 #include <QtCore/QJsonDocument>

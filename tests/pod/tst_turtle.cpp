@@ -1,5 +1,5 @@
 #include "pod/PodErrors.h"
-#include "pod/TurtleTripleMap.h"
+#include "pod/resources/TurtleTripleMap.h"
 
 #include <QtTest/QtTest>
 

@@ -1,13 +1,13 @@
 #include "PodCommand.h"
 
-#include "pod/AuthDataManager.h"
-#include "pod/ClientCredentialsSession.h"
-#include "pod/ContainerListing.h"
-#include "pod/KeyManager.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/ClientCredentialsSession.h"
+#include "pod/resources/ContainerListing.h"
+#include "pod/keys/KeyManager.h"
 #include "pod/PodErrors.h"
-#include "pod/PodFiles.h"
-#include "pod/PodPaths.h"
-#include "pod/PodResources.h"
+#include "pod/keys/PodFiles.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
 
 #include <QtCore/QFile>
 #include <cstdio>

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pod/resources/TurtleTripleMap.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <optional>
+
+// The stored formats of keys and encrypted files, between Turtle text and records. Other
+// installations read and write the same files: change nothing here without a format version.
+namespace KeyFiles {
+
+// "<vocabularyBase>/predicates/terms#", written with the prefix "solidTerms".
+[[nodiscard]] QString termsNamespace();
+
+struct EncryptionKeyFile {
+    QString verificationKey;
+    QString ivText;
+    QString encryptedPrivateKey;
+    QString saltText; // empty in version 1
+    int version = 2;
+};
+
+struct IndividualKeyEntry {
+    QString path;
+    QString encryptedKey;
+    QString ivText;
+    std::optional<QByteArray> key; // once decrypted
+};
+
+// Individual keys by the URL of their resource, in file order.
+using IndividualKeyTable = InsertionOrderedMap<IndividualKeyEntry>;
+
+struct EncryptedFile {
+    QString path;
+    QString ivText;
+    QString inheritKeyFrom; // empty: the file's own key
+    QString encData;
+};
+
+// Each reader throws PodError (with the stored texts' own error messages) on a malformed file.
+[[nodiscard]] EncryptionKeyFile readEncryptionKeyFile(const QString &turtle, const QString &fileUrl);
+[[nodiscard]] QString writeEncryptionKeyFile(const EncryptionKeyFile &file, const QString &fileUrl);
+
+// `urlOfPath` turns an entry's pod-relative path into the URL it is filed under.
+[[nodiscard]] IndividualKeyTable readIndividualKeyFile(const QString &turtle, const QString &fileUrl,
+                                                      const std::function<QString(const QString &)> &urlOfPath);
+[[nodiscard]] QString writeIndividualKeyFile(const IndividualKeyTable &table, const QString &fileUrl);
+
+[[nodiscard]] QByteArray readPublicKeyFile(const QString &turtle, const QString &fileUrl);
+[[nodiscard]] QString writePublicKeyFile(const QByteArray &trimmedKey, const QString &fileUrl);
+
+// None when the text is not an encrypted file (no subject for the URL, or no iv or encData).
+[[nodiscard]] std::optional<EncryptedFile> readEncryptedFile(const QString &turtle, const QString &fileUrl);
+[[nodiscard]] QString writeEncryptedFile(const EncryptedFile &file, const QString &fileUrl);
+
+} // namespace KeyFiles

@@ -1,0 +1,484 @@
+#include "pod/keys/KeyManager.h"
+
+#include "core/CoroutineCopy.h"
+#include "core/Log.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/keys/KeyDerivation.h"
+#include "pod/PodErrors.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
+#include "pod/crypto/RsaKey.h"
+#include "pod/session/SecureStorage.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+constexpr int maxConflictRetries = 5;
+
+QCoro::Task<KeyDerivation::DerivedKeys> deriveVersion2(QString securityKey, QByteArray salt)
+{
+    // Argon2id takes a while: keep it off the UI thread.
+    QFuture<KeyDerivation::DerivedKeys> deriving = QtConcurrent::run(KeyDerivation::version2, securityKey, salt);
+    co_return co_await deriving;
+}
+
+QCoro::Task<RsaKey> generateRsaKey()
+{
+    QFuture<RsaKey> generating = QtConcurrent::run(RsaKey::generate);
+    co_return co_await generating;
+}
+
+SecurityKeyVerificationException verificationFailure()
+{
+    return SecurityKeyVerificationException(QStringLiteral("Unable to verify the security key!"));
+}
+
+// PUT of a key file; `condition` is an If-Match or If-None-Match header. 412: someone else won.
+QCoro::Task<bool> putKeyFile(QString url, QString turtle, std::pair<QByteArray, QByteArray> condition)
+{
+    PodRequest request{"PUT", QUrl(url), {{"Content-Type", "text/turtle"}}, turtle.toUtf8()};
+    if (!condition.first.isEmpty())
+        request.headers.append(condition);
+    QCoro::Task<PodResponse> writing = PodHttpClient::instance().send(request);
+    const PodResponse response = co_await writing;
+    if (response.status == 412)
+        co_return false;
+    if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
+        co_return true;
+    QUELVIO_LOG << "PUT " << url << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
+    throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, PodHttpClient::excerpt(response.body)));
+}
+
+} // namespace
+
+KeyManager &KeyManager::instance()
+{
+    static KeyManager manager;
+    return manager;
+}
+
+QString KeyManager::webId() const
+{
+    const QString id = AuthDataManager::instance().webId();
+    if (id.isEmpty())
+        throw NotLoggedInException(QStringLiteral(
+            "Cannot load encryption keys: User is not logged in. Please login first to access encrypted resources."));
+    return id;
+}
+
+QString KeyManager::encKeyUrl() const { return getFileUrl(getEncKeyPath(), webId()); }
+QString KeyManager::indKeyUrl() const { return getFileUrl(getIndKeyPath(), webId()); }
+
+QCoro::Task<KeyFiles::EncryptionKeyFile> KeyManager::loadEncryptionKeyFile()
+{
+    if (m_encKeyFile)
+        co_return copyOf(*m_encKeyFile);
+    const QString url = encKeyUrl();
+    QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+    const QByteArray turtle = co_await reading;
+    m_encKeyFile = KeyFiles::readEncryptionKeyFile(QString::fromUtf8(turtle), url);
+    co_return copyOf(*m_encKeyFile);
+}
+
+QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
+{
+    QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
+    const KeyFiles::EncryptionKeyFile file = co_await loading;
+    if (file.version == 1) {
+        const KeyDerivation::DerivedKeys derived = KeyDerivation::version1(securityKey);
+        if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
+            throw verificationFailure();
+        QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
+        QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
+        co_await migrating;
+        co_return copyOf(m_masterKey);
+    }
+    if (file.saltText.isEmpty())
+        throw PodError(QStringLiteral("Missing key-derivation salt for a version %1 POD!").arg(file.version));
+    const QByteArray salt = Crypto::fromBase64Strict(file.saltText.toLatin1());
+    QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
+    const KeyDerivation::DerivedKeys derived = co_await deriving;
+    if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
+        throw verificationFailure();
+    m_salt = salt;
+    m_masterKey = derived.masterKey;
+    co_return derived.masterKey;
+}
+
+QCoro::Task<bool> KeyManager::hasSecurityKey()
+{
+    if (!AuthDataManager::instance().isSignedIn())
+        co_return false;
+    if (m_securityKey && !m_masterKey.isEmpty())
+        co_return true;
+    std::optional<QString> key = m_securityKey;
+    if (!key) {
+        try {
+            QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
+            key = co_await reading;
+        } catch (const QuelvioError &failure) {
+            QUELVIO_LOG << "Could not read the stored security key: " << failure.text();
+        }
+    }
+    if (!key)
+        co_return false;
+    bool rejected = false;
+    try {
+        QCoro::Task<QByteArray> verifying = verify(*key);
+        co_await verifying;
+        m_securityKey = key;
+        co_return true;
+    } catch (const SecurityKeyVerificationException &) {
+        rejected = true;
+    } catch (const QuelvioError &failure) {
+        // An unreachable pod says nothing about the key: keep it for the next try.
+        QUELVIO_LOG << "Could not check the security key: " << failure.text();
+    }
+    if (rejected) {
+        QCoro::Task<> forgetting = forgetSecurityKey();
+        co_await forgetting;
+    }
+    co_return false;
+}
+
+QCoro::Task<> KeyManager::setSecurityKey(QString securityKey)
+{
+    QCoro::Task<bool> checking = hasSecurityKey();
+    if (co_await checking) {
+        QUELVIO_LOG << "Security key already set, do nothing.";
+        co_return;
+    }
+    QCoro::Task<QByteArray> verifying = verify(securityKey);
+    co_await verifying;
+    m_securityKey = securityKey;
+    if (m_rememberSecurityKey) {
+        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
+        co_await storing;
+    }
+}
+
+QCoro::Task<QByteArray> KeyManager::getMasterKey()
+{
+    if (!m_masterKey.isEmpty())
+        co_return copyOf(m_masterKey);
+    std::optional<QString> key = m_securityKey;
+    if (!key) {
+        QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
+        key = co_await reading;
+    }
+    if (!key)
+        throw PodError(QStringLiteral("You must first set the security key!"));
+    bool rejected = false;
+    try {
+        QCoro::Task<QByteArray> verifying = verify(*key);
+        const QByteArray master = co_await verifying;
+        m_securityKey = key;
+        co_return master;
+    } catch (const SecurityKeyVerificationException &) {
+        rejected = true;
+    }
+    if (rejected) {
+        QCoro::Task<> forgetting = forgetSecurityKey();
+        co_await forgetting;
+        throw verificationFailure();
+    }
+    co_return QByteArray();
+}
+
+QCoro::Task<QString> KeyManager::getVerificationKey()
+{
+    QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
+    const KeyFiles::EncryptionKeyFile file = co_await loading;
+    co_return file.verificationKey;
+}
+
+QCoro::Task<QByteArray> KeyManager::getPrivateKey()
+{
+    if (!m_privateKeyPem.isEmpty())
+        co_return copyOf(m_privateKeyPem);
+    QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
+    const KeyFiles::EncryptionKeyFile file = co_await loading;
+    QCoro::Task<QByteArray> unlocking = getMasterKey();
+    const QByteArray master = co_await unlocking;
+    m_privateKeyPem = Crypto::aesCbcDecrypt(master, Crypto::fromBase64Strict(file.ivText.toLatin1()),
+                                            Crypto::fromBase64Strict(file.encryptedPrivateKey.toLatin1()));
+    co_return copyOf(m_privateKeyPem);
+}
+
+QByteArray KeyManager::decryptIndividualKey(const KeyFiles::IndividualKeyEntry &entry, const QByteArray &masterKey) const
+{
+    const QByteArray base64Key = Crypto::aesCtrDecrypt(masterKey, Crypto::fromBase64Strict(entry.ivText.toLatin1()),
+                                                       Crypto::fromBase64Strict(entry.encryptedKey.toLatin1()));
+    const QByteArray key = Crypto::fromBase64Strict(base64Key);
+    if (key.size() != Crypto::aesKeyBytes)
+        throw PodError(QStringLiteral("The individual key of %1 is damaged.").arg(entry.path));
+    return key;
+}
+
+KeyFiles::IndividualKeyEntry KeyManager::encryptIndividualKey(const QString &path, const QByteArray &key,
+                                                              const QByteArray &masterKey) const
+{
+    const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
+    return {path, QString::fromLatin1(Crypto::aesCtrEncrypt(masterKey, iv, key.toBase64()).toBase64()),
+            QString::fromLatin1(iv.toBase64()), key};
+}
+
+QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
+{
+    const QString url = indKeyUrl();
+    const QString owner = webId();
+    PodRequest request{"GET", QUrl(url), {{"Accept", "text/turtle"}, {"Cache-Control", "no-cache"}}, {}};
+    QCoro::Task<PodResponse> reading = PodHttpClient::instance().send(request);
+    const PodResponse response = co_await reading;
+    if (response.status == 404)
+        co_return IndividualKeyFile{};
+    if (response.status != 200)
+        throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
+    auto urlOfPath = [&owner](const QString &path) {
+        return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
+    };
+    co_return IndividualKeyFile{KeyFiles::readIndividualKeyFile(QString::fromUtf8(response.body), url, urlOfPath),
+                                response.header("ETag")};
+}
+
+QCoro::Task<> KeyManager::loadIndividualKeys()
+{
+    if (m_individualKeys)
+        co_return;
+    QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
+    IndividualKeyFile file = co_await reading;
+    if (!m_individualKeys)
+        m_individualKeys = std::move(file.table);
+}
+
+QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
+{
+    QCoro::Task<> loading = loadIndividualKeys();
+    co_await loading;
+    const KeyFiles::IndividualKeyEntry *entry = m_individualKeys->find(url);
+    if (!entry)
+        co_return std::nullopt;
+    if (entry->key)
+        co_return copyOf(entry->key);
+    const KeyFiles::IndividualKeyEntry copy = *entry;
+    QCoro::Task<QByteArray> unlocking = getMasterKey();
+    const QByteArray master = co_await unlocking;
+    const QByteArray key = decryptIndividualKey(copy, master);
+    if (m_individualKeys) {
+        if (KeyFiles::IndividualKeyEntry *cached = m_individualKeys->find(url))
+            cached->key = key;
+    }
+    co_return key;
+}
+
+QCoro::Task<> KeyManager::writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict)
+{
+    const std::pair<QByteArray, QByteArray> condition =
+        file.etag.isEmpty() ? std::pair<QByteArray, QByteArray>("If-None-Match", "*") : std::pair<QByteArray, QByteArray>("If-Match", file.etag);
+    QCoro::Task<bool> writing = putKeyFile(indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
+    conflict = !co_await writing;
+}
+
+QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::IndividualKeyTable &)> change)
+{
+    QCoro::Task<AsyncLock::Guard> locking = m_keyFileLock.lock();
+    AsyncLock::Guard guard = co_await locking;
+    for (int attempt = 0; attempt < maxConflictRetries; ++attempt) {
+        QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
+        IndividualKeyFile file = co_await reading;
+        change(file.table);
+        bool conflict = false;
+        QCoro::Task<> writing = writeIndividualKeyFile(file, conflict);
+        co_await writing;
+        if (!conflict) {
+            // Keep the keys already decrypted in this run.
+            if (m_individualKeys) {
+                for (const auto &[url, entry] : *m_individualKeys) {
+                    KeyFiles::IndividualKeyEntry *fresh = file.table.find(url);
+                    if (fresh && !fresh->key && entry.key && fresh->encryptedKey == entry.encryptedKey)
+                        fresh->key = entry.key;
+                }
+            }
+            m_individualKeys = std::move(file.table);
+            co_return;
+        }
+        QUELVIO_LOG << "The individual key file changed meanwhile; reading it again";
+    }
+    throw PodError(QStringLiteral("The individual key file keeps changing; try again in a while."));
+}
+
+QCoro::Task<> KeyManager::addIndividualKey(QByteArray key, QString path, bool isFile)
+{
+    QCoro::Task<QByteArray> unlocking = getMasterKey();
+    const QByteArray master = co_await unlocking;
+    const QString owner = webId();
+    const QString url = isFile ? getFileUrl(path, owner) : getDirUrl(path, owner);
+    const KeyFiles::IndividualKeyEntry entry = encryptIndividualKey(path, key, master);
+    QCoro::Task<> changing = changeIndividualKeys([url, entry](KeyFiles::IndividualKeyTable &table) { table[url] = entry; });
+    co_await changing;
+}
+
+QCoro::Task<> KeyManager::removeIndividualKey(QString path)
+{
+    const QString url = getFileUrl(path, webId());
+    bool removed = false;
+    QCoro::Task<> changing = changeIndividualKeys([url, &removed](KeyFiles::IndividualKeyTable &table) { removed = table.remove(url); });
+    co_await changing;
+    if (removed)
+        QUELVIO_LOG << "Deleted individual key for " << path;
+    else
+        QUELVIO_LOG << "No individual key exists for " << path;
+}
+
+QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
+{
+    QCoro::Task<> clearing = clear();
+    co_await clearing;
+    try {
+        const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
+        QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
+        const KeyDerivation::DerivedKeys derived = co_await deriving;
+        QCoro::Task<RsaKey> generating = generateRsaKey();
+        const RsaKey rsa = co_await generating;
+        const QByteArray privatePem = rsa.privatePem();
+        const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
+        const KeyFiles::EncryptionKeyFile file{QString::fromLatin1(derived.verificationKey),
+                                               QString::fromLatin1(iv.toBase64()),
+                                               QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
+                                               QString::fromLatin1(salt.toBase64()), 2};
+        // Never over an existing key file: that would strand every file encrypted under it.
+        QCoro::Task<bool> writingKeys = putKeyFile(encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
+        if (!co_await writingKeys)
+            throw PodError(QStringLiteral("The pod already has encryption keys; they were left as they are."));
+        QCoro::Task<bool> writingTable = putKeyFile(indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+        co_await writingTable;
+        const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());
+        QCoro::Task<bool> publishing = putKeyFile(pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(rsa.publicPem()), pubKeyUrl), {});
+        co_await publishing;
+
+        m_encKeyFile = file;
+        m_privateKeyPem = privatePem;
+        m_masterKey = derived.masterKey;
+        m_salt = salt;
+        m_securityKey = securityKey;
+        m_individualKeys = KeyFiles::IndividualKeyTable{};
+    } catch (const QuelvioError &failure) {
+        QUELVIO_LOG << "Could not set up the pod's keys: " << failure.text();
+        forgetInMemory();
+        throw;
+    }
+    if (m_rememberSecurityKey) {
+        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
+        co_await storing;
+    }
+}
+
+QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey)
+{
+    QCoro::Task<AsyncLock::Guard> locking = m_keyFileLock.lock();
+    AsyncLock::Guard guard = co_await locking;
+
+    m_encKeyFile.reset(); // read the key file as it is now
+    QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
+    const KeyFiles::EncryptionKeyFile former = co_await loading;
+    const QByteArray privatePem = Crypto::aesCbcDecrypt(currentMasterKey, Crypto::fromBase64Strict(former.ivText.toLatin1()),
+                                                        Crypto::fromBase64Strict(former.encryptedPrivateKey.toLatin1()));
+    const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
+    QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
+    const KeyDerivation::DerivedKeys derived = co_await deriving;
+    const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
+    const KeyFiles::EncryptionKeyFile renewed{QString::fromLatin1(derived.verificationKey), QString::fromLatin1(iv.toBase64()),
+                                              QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
+                                              QString::fromLatin1(salt.toBase64()), 2};
+
+    QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
+    IndividualKeyFile individual = co_await reading;
+    KeyFiles::IndividualKeyTable reencrypted;
+    for (const auto &[url, entry] : individual.table)
+        reencrypted[url] = encryptIndividualKey(entry.path, decryptIndividualKey(entry, currentMasterKey), derived.masterKey);
+
+    const QString encUrl = encKeyUrl();
+    QCoro::Task<bool> writingKeys = putKeyFile(encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl), {});
+    co_await writingKeys;
+    bool tableWritten = false;
+    try {
+        bool conflict = false;
+        QCoro::Task<> writingTable = writeIndividualKeyFile({reencrypted, individual.etag}, conflict);
+        co_await writingTable;
+        tableWritten = !conflict;
+    } catch (const QuelvioError &failure) {
+        QUELVIO_LOG << "Could not rewrite the individual keys: " << failure.text();
+    }
+    if (!tableWritten) {
+        // Put the former key file back, or the individual keys could no longer be opened.
+        QCoro::Task<bool> restoring = putKeyFile(encUrl, KeyFiles::writeEncryptionKeyFile(former, encUrl), {});
+        co_await restoring;
+        m_encKeyFile = former;
+        throw PodError(QStringLiteral("The security key could not be changed; the pod keeps the former one."));
+    }
+    m_encKeyFile = renewed;
+    m_privateKeyPem = privatePem;
+    m_masterKey = derived.masterKey;
+    m_salt = salt;
+    m_individualKeys = std::move(reencrypted);
+    if (storeKey && m_rememberSecurityKey) {
+        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
+        co_await storing;
+    }
+    if (storeKey)
+        m_securityKey = securityKey;
+}
+
+QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)
+{
+    forgetInMemory();
+    m_encKeyFile.reset();
+    QCoro::Task<QByteArray> verifying = verify(oldKey);
+    const QByteArray master = co_await verifying;
+    QCoro::Task<> rekeying = rekey(newKey, master, true);
+    co_await rekeying;
+}
+
+void KeyManager::forgetInMemory()
+{
+    m_securityKey.reset();
+    m_masterKey.clear();
+    m_salt.clear();
+    m_privateKeyPem.clear();
+    if (m_individualKeys) {
+        KeyFiles::IndividualKeyTable locked;
+        for (const auto &[url, entry] : *m_individualKeys) {
+            KeyFiles::IndividualKeyEntry stripped = entry;
+            stripped.key.reset();
+            locked[url] = stripped;
+        }
+        m_individualKeys = std::move(locked);
+    }
+}
+
+QCoro::Task<> KeyManager::forgetSecurityKey()
+{
+    forgetInMemory();
+    try {
+        QCoro::Task<> removing = SecureStorage::remove(QString::fromLatin1(storedKeyName));
+        co_await removing;
+    } catch (const QuelvioError &failure) {
+        QUELVIO_LOG << "KeyStorage => deleteSecurityKey() deletion failed (non-critical): " << failure.className();
+    }
+}
+
+QCoro::Task<> KeyManager::clear(bool keepStoredSecurityKey)
+{
+    if (keepStoredSecurityKey) {
+        forgetInMemory();
+    } else {
+        QCoro::Task<> forgetting = forgetSecurityKey();
+        co_await forgetting;
+    }
+    m_encKeyFile.reset();
+    m_individualKeys.reset();
+}

@@ -1,0 +1,207 @@
+#include "pod/resources/PodResources.h"
+
+#include "core/Log.h"
+#include "pod/resources/ContainerListing.h"
+#include "pod/PodErrors.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/resources/PodPaths.h"
+
+namespace PodResources {
+namespace {
+
+using Header = std::pair<QByteArray, QByteArray>;
+using Headers = QList<Header>;
+
+const Headers plainHeaders{{"Accept", "*/*"}, {"Connection", "keep-alive"}};
+const Headers freshHeaders{{"Accept", "*/*"}, {"Connection", "keep-alive"}, {"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
+
+QByteArray linkType(bool isFile)
+{
+    return isFile ? QByteArray("<http://www.w3.org/ns/ldp#Resource>; rel=\"type\"")
+                  : QByteArray("<http://www.w3.org/ns/ldp#BasicContainer>; rel=\"type\"");
+}
+
+QCoro::Task<PodResponse> send(QByteArray method, QString url, Headers headers, QByteArray body = {})
+{
+    PodRequest request{method, QUrl(url), std::move(headers), std::move(body)};
+    QCoro::Task<PodResponse> sending = PodHttpClient::instance().send(request);
+    co_return co_await sending;
+}
+
+// The server's own words go whole to the debug log and, shortened, into the message.
+QString serverWords(const QString &what, const PodResponse &response)
+{
+    QUELVIO_LOG << what << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
+    return PodHttpClient::excerpt(response.body);
+}
+
+// A container URL's parent container and its own name; a file's likewise.
+std::pair<QString, QString> parentAndName(const QString &url)
+{
+    QString trimmed = url;
+    while (trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return {trimmed.left(slash + 1), trimmed.mid(slash + 1)};
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> getResource(QString url)
+{
+    QCoro::Task<PodResponse> getting = send("GET", url, freshHeaders);
+    const PodResponse response = co_await getting;
+    switch (response.status) {
+    case 200:
+        co_return response.body;
+    case 403:
+        throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
+    case 404:
+        throw ResourceNotExistException(QStringLiteral("%1 does not exist").arg(url));
+    default:
+        throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
+    }
+}
+
+QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile, bool useHead)
+{
+    const Headers headers{{"Content-Type", isFile ? "*/*" : "application/octet-stream"},
+                          {"Link", linkType(isFile)},
+                          {"Connection", "keep-alive"},
+                          {"Cache-Control", "no-cache"},
+                          {"Pragma", "no-cache"}};
+    std::optional<PodResponse> response;
+    try {
+        if (useHead) {
+            QCoro::Task<PodResponse> heading = send("HEAD", url, headers);
+            response = co_await heading;
+            if (response->status != 200 && response->status != 204 && response->status != 403 && response->status != 404) {
+                QUELVIO_LOG << "HEAD " << url << " returned " << response->status << ", retrying with GET.";
+                response.reset();
+            }
+        }
+        if (!response) {
+            QCoro::Task<PodResponse> getting = send("GET", url, headers);
+            response = co_await getting;
+        }
+    } catch (const QuelvioError &failure) {
+        QUELVIO_LOG << "Failed to check resource status.\nURL: " << url << "\nERR: " << failure.text();
+        co_return ResourceStatus::unknown;
+    }
+    switch (response->status) {
+    case 200:
+    case 204:
+        co_return ResourceStatus::exist;
+    case 403:
+        co_return ResourceStatus::forbidden;
+    case 404:
+        co_return ResourceStatus::notExist;
+    default:
+        QUELVIO_LOG << "Failed to check resource status.\nURL: " << url << "\nERR: " << QString::fromUtf8(response->body);
+        co_return ResourceStatus::unknown;
+    }
+}
+
+QCoro::Task<> createResource(QString url, QByteArray content, ResourceContentType contentType, bool isFile, bool replaceIfExist)
+{
+    const auto [parent, name] = parentAndName(url);
+    Headers headers = plainHeaders;
+    headers.append(Header("Content-Type", mediaTypeOf(contentType, name).toUtf8()));
+    QByteArray method = "PUT";
+    QString target = url;
+    if (isFile && replaceIfExist) {
+        headers.append(Header("Content-Length", QByteArray::number(content.size())));
+    } else {
+        method = "POST";
+        target = parent;
+        headers.append(Header("Link", linkType(isFile)));
+        headers.append(Header("Slug", QUrl::fromPercentEncoding(name.toUtf8()).toUtf8()));
+    }
+    QCoro::Task<PodResponse> creating = send(method, target, headers, content);
+    const PodResponse response = co_await creating;
+    if (response.status == 200 || response.status == 201 || response.status == 205)
+        co_return;
+    const QString words = serverWords(method + ' ' + url, response);
+    if (response.status == 403)
+        throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) creating resource \"%1\". You do not have "
+                                                      "write access to this location on the POD.\nERROR: %2")
+                                           .arg(url, words));
+    throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, words));
+}
+
+QCoro::Task<> deleteResource(QString url, ResourceContentType contentType)
+{
+    Headers headers = plainHeaders;
+    headers.append(Header("Content-Type", mediaTypeOf(contentType, parentAndName(url).second).toUtf8()));
+    QCoro::Task<PodResponse> deleting = send("DELETE", url, headers);
+    const PodResponse response = co_await deleting;
+    // 204 is how pod servers usually confirm a delete.
+    if (response.status == 200 || response.status == 204 || response.status == 205)
+        co_return;
+    const QString words = serverWords(QStringLiteral("DELETE ") + url, response);
+    if (response.status == 403)
+        throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) deleting resource \"%1\". You do not have "
+                                                      "delete access to this resource on the POD.\nERROR: %2")
+                                           .arg(url, words));
+    throw PodError(QStringLiteral("Failed to delete resource!\nURL: %1\nERROR: %2").arg(url, words));
+}
+
+QCoro::Task<> updateFileByQuery(QString url, QString query)
+{
+    const QByteArray body = query.toUtf8();
+    Headers headers = plainHeaders;
+    headers.append(Header("Content-Type", "application/sparql-update"));
+    headers.append(Header("Content-Length", QByteArray::number(body.size())));
+    QCoro::Task<PodResponse> patching = send("PATCH", url, headers, body);
+    const PodResponse response = co_await patching;
+    // 201: the server created the resource the update was aimed at; 204: nothing to return.
+    if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
+        co_return;
+    serverWords(QStringLiteral("PATCH ") + url, response);
+    throw PodError(QStringLiteral("Failed to write profile data! Try again in a while."));
+}
+
+QCoro::Task<ContainerListing> getResourcesInContainer(QString url)
+{
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    QCoro::Task<PodResponse> listing = send("GET", url, freshHeaders);
+    const PodResponse response = co_await listing;
+    if (response.status == 200)
+        co_return parseContainerListing(QString::fromUtf8(response.body), url);
+    serverWords(QStringLiteral("GET ") + url, response);
+    if (response.status == 403)
+        throw AccessForbiddenException(QStringLiteral("Access to resource denied!"));
+    throw AccessFailedException(QStringLiteral("Access to resource failed!"));
+}
+
+QCoro::Task<QString> updateAclFileContent(QString url, QString turtle)
+{
+    const QString aclUrl = getResAclFile(url);
+    const QByteArray body = turtle.toUtf8();
+    Headers headers = plainHeaders;
+    headers.append(Header("Content-Type", "text/turtle"));
+    headers.append(Header("Content-Length", QByteArray::number(body.size())));
+    QCoro::Task<PodResponse> writing = send("PUT", aclUrl, headers, body);
+    const PodResponse response = co_await writing;
+    if (response.status == 201 || response.status == 204 || response.status == 205)
+        co_return QStringLiteral("ok");
+    serverWords(QStringLiteral("PUT ") + aclUrl, response);
+    throw PodError(QStringLiteral("Failed to write profile data! Try again in a while."));
+}
+
+QCoro::Task<> createDir(QString url)
+{
+    // A POST for an existing container would make a randomly named sibling instead: create only
+    // after a definite 404.
+    QCoro::Task<ResourceStatus> checking = checkResourceStatus(url, false);
+    const ResourceStatus status = co_await checking;
+    if (status == ResourceStatus::exist)
+        co_return;
+    if (status != ResourceStatus::notExist)
+        throw PodError(QStringLiteral("Unable to determine if directory \"%1\" exists").arg(url));
+    QCoro::Task<> creating = createResource(url, {}, ResourceContentType::directory, false, false);
+    co_await creating;
+}
+
+} // namespace PodResources

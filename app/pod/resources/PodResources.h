@@ -1,0 +1,27 @@
+#pragma once
+
+#include "pod/resources/PodTypes.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <qcoro/qcorotask.h>
+
+struct ContainerListing;
+
+// Requests on single pod resources, signed as the signed-in user. Only a definite 404 means
+// absent; every other refusal or failure is an error.
+namespace PodResources {
+
+QCoro::Task<QByteArray> getResource(QString url);
+// Never throws for an unexpected status: that is `unknown`.
+QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile = true, bool useHead = false);
+// PUT when replacing a file; otherwise POST with a slug to the parent container.
+QCoro::Task<> createResource(QString url, QByteArray content = {}, ResourceContentType contentType = ResourceContentType::turtleText,
+                             bool isFile = true, bool replaceIfExist = true);
+QCoro::Task<> deleteResource(QString url, ResourceContentType contentType);
+QCoro::Task<ContainerListing> getResourcesInContainer(QString url);
+QCoro::Task<> updateFileByQuery(QString url, QString query);
+QCoro::Task<QString> updateAclFileContent(QString url, QString turtle);
+QCoro::Task<> createDir(QString url);
+
+} // namespace PodResources
