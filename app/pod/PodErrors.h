@@ -4,6 +4,8 @@
 
 // Failures of the pod data layer; each prints as its class name, ": " and its message.
 QUELVIO_ERROR_CLASS(PodError, QuelvioError)
+// No HTTP answer at all: the server is down, unreachable or too slow.
+QUELVIO_ERROR_CLASS(PodUnreachableError, PodError)
 QUELVIO_ERROR_CLASS(AccessForbiddenException, PodError)
 QUELVIO_ERROR_CLASS(ResourceNotExistException, PodError)
 QUELVIO_ERROR_CLASS(AccessFailedException, PodError)

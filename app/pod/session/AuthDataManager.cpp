@@ -5,6 +5,8 @@
 #include "pod/session/DpopProof.h"
 #include "pod/PodErrors.h"
 #include "pod/session/SessionEngine.h"
+#include "pod/session/SolidAuthManager.h"
+#include "pod/session/SolidAuthentication.h"
 
 AuthDataManager &AuthDataManager::instance()
 {
@@ -12,22 +14,70 @@ AuthDataManager &AuthDataManager::instance()
     return manager;
 }
 
+AuthDataManager::AuthDataManager() : m_restorer(&SolidAuth::restoreStoredSession) {}
+
 void AuthDataManager::saveAuthData(std::shared_ptr<SessionEngine> engine)
 {
     m_engine = std::move(engine);
+    const std::optional<SolidAuthData> data = m_engine->currentData();
+    if (data)
+        m_cachedWebId = data->webId;
     SignInState::instance().setSignedIn(true);
+}
+
+QCoro::Task<> AuthDataManager::saveAuthData(std::shared_ptr<SessionEngine> engine, LoginRecord record)
+{
+    saveAuthData(std::move(engine));
+    m_cachedWebId = record.webId;
+    QCoro::Task<> writing = record.write();
+    co_await writing;
 }
 
 QString AuthDataManager::webId() const
 {
     const std::optional<SolidAuthData> data = m_engine ? m_engine->currentData() : std::nullopt;
-    return data ? data->webId : QString();
+    return data && !data->webId.isEmpty() ? data->webId : m_cachedWebId;
+}
+
+QCoro::Task<QString> AuthDataManager::getWebId()
+{
+    if (webId().isEmpty()) {
+        QCoro::Task<std::optional<LoginRecord>> reading = LoginRecord::read();
+        try {
+            const std::optional<LoginRecord> record = co_await reading;
+            if (record)
+                m_cachedWebId = record->webId;
+        } catch (const QuelvioError &failure) {
+            QUELVIO_LOG << "The stored login cannot be read: " << failure.text();
+        }
+    }
+    co_return webId();
+}
+
+QUrl AuthDataManager::getLogoutUrl() const
+{
+    const auto *interactive = dynamic_cast<const SolidAuthManager *>(m_engine.get());
+    return interactive ? interactive->endSessionUrl() : QUrl();
 }
 
 void AuthDataManager::removeAuthData()
 {
     m_engine.reset();
+    m_cachedWebId.clear();
     SignInState::instance().setSignedIn(false);
+}
+
+QCoro::Task<bool> AuthDataManager::deleteLogIn()
+{
+    removeAuthData();
+    QCoro::Task<> removing = LoginRecord::remove();
+    try {
+        co_await removing;
+    } catch (const QuelvioError &failure) {
+        QUELVIO_LOG << "The stored login cannot be deleted: " << failure.text();
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<std::optional<SolidAuthData>> AuthDataManager::loadAuthData()

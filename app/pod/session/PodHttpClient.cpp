@@ -127,7 +127,7 @@ QCoro::Task<PodResponse> PodHttpClient::send(PodRequest request)
         }
         if (failure) {
             if (!isConnectionFailure(failure->error) || !retriable(request.method))
-                throw PodError(QStringLiteral("Could not reach %1: %2").arg(request.url.toString(), failure->message));
+                throw PodUnreachableError(QStringLiteral("Could not reach %1: %2").arg(request.url.toString(), failure->message));
             QUELVIO_LOG << "Retrying " << request.method << " " << request.url.toString()
                         << " after connection error: " << failure->message;
             try {
@@ -135,7 +135,7 @@ QCoro::Task<PodResponse> PodHttpClient::send(PodRequest request)
                 QCoro::Task<PodResponse> second = attempt(request);
                 response = co_await second;
             } catch (const TransportFailure &again) {
-                throw PodError(QStringLiteral("Could not reach %1: %2").arg(request.url.toString(), again.message));
+                throw PodUnreachableError(QStringLiteral("Could not reach %1: %2").arg(request.url.toString(), again.message));
             }
         }
         const int status = response->status;

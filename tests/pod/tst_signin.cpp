@@ -1,0 +1,285 @@
+#include "HeadlessBrowser.h"
+#include "PodTestServer.h"
+#include "pod/PodErrors.h"
+#include "pod/resources/PodResources.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/AuthorizationCodeFlow.h"
+#include "pod/session/ClientIdentity.h"
+#include "pod/session/DpopKeyManager.h"
+#include "pod/session/LoginRecord.h"
+#include "pod/session/OidcProvider.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/session/SolidAuthManager.h"
+#include "pod/session/SolidAuthSessionStore.h"
+#include "pod/session/SolidAuthentication.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QTcpServer>
+#include <QtTest/QtTest>
+#include <qcoro/qcorotimer.h>
+
+using QuelvioTest::HeadlessBrowser;
+using QuelvioTest::runTask;
+
+namespace {
+
+// The application's own client document URL is derived from the redirect URI, so each test run
+// takes a free port instead of the default 4400.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QCoro::Task<> pause(int msecs)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(msecs);
+    co_await timer;
+}
+
+// Cancels a sign-in once its browser has been asked to open the provider's page.
+QCoro::Task<std::optional<SolidAuth::SignIn>> signInThenCancel(QString server, QStringList redirects, const HeadlessBrowser &browser)
+{
+    QCoro::Task<std::optional<SolidAuth::SignIn>> signingIn =
+        SolidAuth::solidAuthenticate(server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), redirects);
+    for (int waited = 0; browser.opened().isEmpty() && waited < 200; ++waited) {
+        QCoro::Task<> waiting = pause(50);
+        co_await waiting;
+    }
+    SolidAuth::cancelSolidAuthenticate();
+    co_return co_await signingIn;
+}
+
+QCoro::Task<std::optional<SolidAuthData>> refreshNow()
+{
+    auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
+    if (!engine)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<SolidAuthData>> refreshing = engine->refresh();
+    co_return co_await refreshing;
+}
+
+int statusOf(const QString &url)
+{
+    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).status;
+}
+
+} // namespace
+
+class TestSignIn : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+    QuelvioTest::PodAccount m_account;
+    QString m_server;
+    QString m_redirect;
+
+    std::optional<SolidAuth::SignIn> signIn(HeadlessBrowser::Behaviour behaviour = HeadlessBrowser::Behaviour::signIn)
+    {
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, behaviour);
+        SolidAuth::setBrowser(browser);
+        auto result = runTask(SolidAuth::solidAuthenticate(m_server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), {m_redirect}));
+        if (!browser->failure().isEmpty())
+            qWarning() << "browser:" << browser->failure();
+        return result;
+    }
+
+    // As at the next start of the application: nothing in memory, only what is stored.
+    static void restart()
+    {
+        AuthDataManager::instance().removeAuthData();
+        DpopKeyManager::drop();
+        PodHttpClient::close();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QUrl base = QuelvioTest::podServerBaseUrl();
+        m_server = base.toString();
+        m_account = runTask(QuelvioTest::createPodAccount(m_network, base, "signin"));
+        m_redirect = QStringLiteral("http://localhost:%1/redirect.html").arg(freePort());
+    }
+
+    void cleanup()
+    {
+        runTask(SolidAuth::silentLogout());
+        SolidAuth::setBrowser(nullptr);
+    }
+
+    void signsInThroughTheBrowserAndKeepsTheLogin()
+    {
+        const std::optional<SolidAuth::SignIn> result = signIn();
+        QVERIFY(result);
+        QCOMPARE(result->webId, m_account.webId);
+        QVERIFY(result->profile.contains("oidcIssuer"));
+        QVERIFY(!result->authData.isExpired());
+
+        // A provider on this machine gets the application's own client document.
+        const std::optional<LoginRecord> record = runTask(LoginRecord::read());
+        QVERIFY(record);
+        QCOMPARE(record->webId, m_account.webId);
+        QCOMPARE(record->oidcClientId, ClientIdentity::loopbackClientId(QUrl(m_redirect)));
+        QCOMPARE(record->redirectUri, m_redirect);
+        const auto session = runTask(SolidAuthSessionStore::instance().read());
+        QVERIFY(session);
+        QCOMPARE(session->publicPem, DpopKeyManager::current()->publicPem());
+        QCOMPARE(session->scopes, SolidOidcConfig::defaultScopes());
+
+        // The tokens carry the user's rights: the pod root is only readable by its owner.
+        QCOMPARE(statusOf(m_account.podRoot), 200);
+        QVERIFY(runTask(SolidAuth::isUserLoggedIn()));
+        // Asked again while signed in, it answers without the browser.
+        auto idle = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::stayIdle);
+        SolidAuth::setBrowser(idle);
+        const auto again = runTask(SolidAuth::solidAuthenticate(m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect}));
+        QVERIFY(again);
+        QVERIFY(idle->opened().isEmpty());
+    }
+
+    // The provider fetches the client document again at every token request, long after the
+    // sign-in's listener closed.
+    void restoresAtStartAndRefreshes()
+    {
+        QVERIFY(signIn());
+        const QByteArray key = DpopKeyManager::current()->privatePem();
+        restart();
+        const std::optional<SolidAuth::SignIn> restored = runTask(SolidAuth::tryRestoreSession());
+        QVERIFY(restored);
+        QCOMPARE(restored->webId, m_account.webId);
+        QCOMPARE(DpopKeyManager::current()->privatePem(), key);
+
+        const QString before = restored->authData.accessToken;
+        const std::optional<SolidAuthData> refreshed = runTask(refreshNow());
+        QVERIFY(refreshed);
+        QVERIFY(refreshed->accessToken != before);
+        QCOMPARE(statusOf(m_account.podRoot), 200);
+        // The rotated refresh token was stored, so a second start still works.
+        restart();
+        QVERIFY(runTask(SolidAuth::tryRestoreSession()));
+        QVERIFY(runTask(refreshNow()));
+    }
+
+    void cancelFreesTheListener()
+    {
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);
+        SolidAuth::setBrowser(browser);
+        QVERIFY(!runTask(signInThenCancel(m_server, {m_redirect}, *browser)));
+        QVERIFY(!runTask(LoginRecord::read()));
+        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        // The port is free again for the next Login.
+        QTcpServer next;
+        QVERIFY(next.listen(QHostAddress::LocalHost, QUrl(m_redirect).port()));
+    }
+
+    void aRedirectForAnotherSignInIsRefused()
+    {
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);
+        SolidAuth::setBrowser(browser);
+        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        AuthorizationCodeFlow flow({provider, "client", m_redirect, SolidOidcConfig::defaultScopes()}, DpopKeyManager::ensure());
+        const QString state = flow.state();
+        auto redirect = [&](const QString &query) { return QUrl(m_redirect + "?" + query); };
+        QCOMPARE(flow.codeFrom(redirect("code=abc&state=" + state + "&iss=" + QUrl::toPercentEncoding(provider.issuer))), QString("abc"));
+        QCOMPARE(flow.codeFrom(redirect("code=abc&state=" + state)), QString("abc"));
+        const QStringList refused{
+            "code=abc&state=other",
+            "code=abc",
+            "code=abc&state=" + state + "&iss=http%3A%2F%2Fevil.example%2F",
+            "error=access_denied&error_description=The+user+said+no&state=" + state,
+            "state=" + state,
+            "",
+        };
+        for (const QString &query : refused) {
+            try {
+                flow.codeFrom(query.isEmpty() ? QUrl() : redirect(query));
+                QFAIL(qPrintable("accepted " + query));
+            } catch (const SolidAuthTokenException &error) {
+                if (query.startsWith("error="))
+                    QCOMPARE(error.message(), QString("The provider refused the sign-in: The user said no"));
+            }
+        }
+    }
+
+    void logoutRevokesAndForgets_data()
+    {
+        QTest::addColumn<bool>("throughBrowser");
+        QTest::newRow("logoutPod") << true;
+        QTest::newRow("silentLogout") << false;
+    }
+
+    void logoutRevokesAndForgets()
+    {
+        QFETCH(bool, throughBrowser);
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
+        SolidAuth::setBrowser(browser);
+        QVERIFY(runTask(SolidAuth::solidAuthenticate(m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect})));
+        auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
+        QVERIFY(engine);
+        const auto tokens = runTask(SolidAuthSessionStore::instance().readTokens());
+        QVERIFY(tokens && !tokens->refreshToken.isEmpty());
+
+        QVERIFY(runTask(throughBrowser ? SolidAuth::logoutPod() : SolidAuth::silentLogout()));
+        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        QVERIFY(!runTask(LoginRecord::read()));
+        QVERIFY(!runTask(SolidAuthSessionStore::instance().read()));
+        QVERIFY(!runTask(SolidAuthSessionStore::instance().readTokens()));
+        QVERIFY(!DpopKeyManager::current());
+        QCOMPARE(browser->opened().last().path().endsWith("/session/end"), throughBrowser);
+        // The revoked refresh token no longer renews anything.
+        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        const std::shared_ptr<LoopbackListener> serving = ClientIdentity::serve(engine->config().oidcClientId, m_redirect);
+        QUrlQuery form;
+        form.addQueryItem("grant_type", "refresh_token");
+        form.addQueryItem("refresh_token", tokens->refreshToken);
+        form.addQueryItem("client_id", QUrl::toPercentEncoding(engine->config().oidcClientId));
+        const PodResponse renewed = runTask(PodHttpClient::instance().send(
+            {"POST", provider.tokenEndpoint, {{"Content-Type", "application/x-www-form-urlencoded"}}, form.toString(QUrl::FullyEncoded).toLatin1(), false}));
+        QCOMPARE(renewed.status, 400);
+        QVERIFY(!runTask(SolidAuth::tryRestoreSession()));
+    }
+
+    // A provider that cannot fetch the configured document gets a registered client instead.
+    void registersWhenNoDocumentCanBeReached()
+    {
+        OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        provider.issuer = QStringLiteral("https://pods.example/");
+        const QString clientId = runTask(ClientIdentity::choose(provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect));
+        QVERIFY(!clientId.isEmpty());
+        QVERIFY(!clientId.startsWith("http"));
+        provider.registrationEndpoint.clear();
+        QVERIFY_THROWS_EXCEPTION(SolidAuthDiscoveryException,
+                                 runTask(ClientIdentity::choose(provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect)));
+    }
+
+    void picksTheLoopbackRedirect_data()
+    {
+        QTest::addColumn<QStringList>("uris");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("loopback second") << QStringList{"org.quelvio:/callback", "http://localhost:4400/redirect.html"}
+                                         << "http://localhost:4400/redirect.html";
+        QTest::newRow("single custom scheme") << QStringList{"org.quelvio:/callback"} << "org.quelvio:/callback";
+        QTest::newRow("no loopback: the first") << QStringList{"org.quelvio:/a", "org.quelvio:/b"} << "org.quelvio:/a";
+    }
+
+    void picksTheLoopbackRedirect()
+    {
+        QFETCH(QStringList, uris);
+        QTEST(SolidAuth::pickRedirectUri(uris), "picked");
+    }
+
+    void unusableRedirectListsAreRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(PodError, SolidAuth::pickRedirectUri({}));
+        QVERIFY_THROWS_EXCEPTION(PodError, SolidAuth::pickRedirectUri({""}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignIn)
+#include "tst_signin.moc"
