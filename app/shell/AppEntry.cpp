@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Quelvio_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_SignInPlugin)
 
 bool quelvioAppStart(QQmlApplicationEngine *engine)
 {

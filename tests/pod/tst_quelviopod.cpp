@@ -1,3 +1,4 @@
+#include "GrantTestPods.h"
 #include "PodTestServer.h"
 
 #include <QtCore/QJsonDocument>
@@ -48,7 +49,63 @@ private slots:
         QVERIFY(run({"frobnicate"}).exitCode != 0);
     }
 
+    void sharesWithAnotherPod()
+    {
+        setAppDirName("quelvio");
+        const GrantTestPods::User owner = GrantTestPods::createUser("tool-owner", "tool security key");
+        const GrantTestPods::User friendUser = GrantTestPods::createUser("tool-friend", "tool security key");
+        AuthDataManager::instance().removeAuthData();
+        const QString ownerProfile = writeProfile("owner.json", owner.account);
+        const QString friendProfile = writeProfile("friend.json", friendUser.account);
+        const QString path = "quelvio/data/shared.ttl";
+        const QString url = owner.url(path);
+        const QString friendId = friendUser.webId();
+
+        QCOMPARE(run({"write", path}, "<#a> <#b> \"shared\".", "tool security key", ownerProfile).exitCode, 0);
+        QVERIFY(run({"read", url}, {}, "tool security key", friendProfile).exitCode != 0);
+        const Result granted = run({"grant", path, "--modes", "read", "--to", friendId}, {}, "tool security key", ownerProfile);
+        QCOMPARE(granted.out, QByteArray("success\n"));
+        QCOMPARE(granted.exitCode, 0);
+        const QByteArray acl = run({"acl", path}, {}, "tool security key", ownerProfile).out;
+        QVERIFY2(acl.contains((friendId + "\tagent\tRead\n").toUtf8()), acl.constData());
+        QVERIFY2(acl.contains((owner.webId() + "\tagent\tRead,Write,Control\n").toUtf8()), acl.constData());
+        QCOMPARE(run({"read", url}, {}, "tool security key", friendProfile).out, QByteArray("<#a> <#b> \"shared\"."));
+
+        QCOMPARE(run({"revoke", path, "--modes", "read", "--to", friendId}, {}, "tool security key", ownerProfile).out,
+                 QByteArray("success\n"));
+        QVERIFY(run({"read", url}, {}, "tool security key", friendProfile).exitCode != 0);
+
+        QCOMPARE(run({"grant", path, "--modes", "read", "--group", "Tool Friends", "--members", friendId}, {}, "tool security key",
+                     ownerProfile)
+                     .exitCode,
+                 0);
+        QVERIFY(run({"acl", path}, {}, "tool security key", ownerProfile).out.contains("Tool-Friends.ttl\tagentGroup\tRead\n"));
+        QCOMPARE(run({"read", url}, {}, "tool security key", friendProfile).out, QByteArray("<#a> <#b> \"shared\"."));
+        QCOMPARE(run({"revoke", path, "--modes", "read", "--group", "Tool Friends"}, {}, "tool security key", ownerProfile).exitCode, 0);
+
+        const QList<QByteArray> history = run({"history", "shared.ttl"}, {}, "tool security key", ownerProfile).out.split('\n');
+        QCOMPARE(history.size(), 5); // four lines and the end
+        QVERIFY(history[0].contains("\tgrant\t" + url.toUtf8()));
+        QVERIFY(history[3].contains("\trevoke\t" + url.toUtf8()));
+        QVERIFY(history[3].endsWith("\tTool-Friends.ttl\tread"));
+
+        QCOMPARE(run({"rm", path}, {}, "tool security key", ownerProfile).exitCode, 0);
+        QCOMPARE(run({"status", path}, {}, "tool security key", ownerProfile).out, QByteArray("notExist\n"));
+        const Result usage = run({"grant", path, "--modes", "read"}, {}, "tool security key", ownerProfile);
+        QVERIFY(usage.exitCode != 0);
+        QVERIFY(usage.err.contains("--authenticated"));
+    }
+
 private:
+    QString writeProfile(const QString &name, const QuelvioTest::PodAccount &account)
+    {
+        QFile profile(m_dir.filePath(name));
+        profile.open(QIODevice::WriteOnly);
+        profile.write(QJsonDocument(QJsonObject{{"webId", account.webId}, {"clientId", account.clientId}, {"clientSecret", account.clientSecret}})
+                          .toJson());
+        return profile.fileName();
+    }
+
     struct Result {
         int exitCode;
         QByteArray out;
@@ -63,13 +120,14 @@ private:
         return webId.left(webId.indexOf("profile/card"));
     }
 
-    Result run(const QStringList &arguments, const QByteArray &input = {}, const QString &key = "tool security key")
+    Result run(const QStringList &arguments, const QByteArray &input = {}, const QString &key = "tool security key",
+               const QString &profile = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QUELVIO_SECURITY_KEY", key);
         process.setProcessEnvironment(environment);
-        process.start(QUELVIO_POD_TOOL, QStringList{"--profile", m_dir.filePath("profile.json")} + arguments);
+        process.start(QUELVIO_POD_TOOL, QStringList{"--profile", profile.isEmpty() ? m_dir.filePath("profile.json") : profile} + arguments);
         process.write(input);
         process.closeWriteChannel();
         process.waitForFinished(60'000);

@@ -1,5 +1,8 @@
 #include "PodCommand.h"
 
+#include "pod/grants/Grants.h"
+#include "pod/grants/GroupFile.h"
+#include "pod/resources/PodDeletion.h"
 #include "pod/session/AuthDataManager.h"
 #include "pod/session/ClientCredentialsSession.h"
 #include "pod/resources/ContainerListing.h"
@@ -10,6 +13,8 @@
 #include "pod/resources/PodResources.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <cstdio>
 
 namespace {
@@ -23,6 +28,14 @@ const char *usage =
     "  status POD_PATH      exist, notExist, forbidden or unknown\n"
     "  get URL              print any resource as it is stored\n"
     "  change-key           re-key the pod to QUELVIO_NEW_SECURITY_KEY\n"
+    "  grant POD_PATH --modes read[,write,...] (--to WEBID | --group NAME --members W1,W2 | --public | --authenticated)\n"
+    "                       give access to a file (or a folder: POD_PATH ends in \"/\")\n"
+    "  revoke POD_PATH --modes ... (--to WEBID | --group NAME | --public | --authenticated)\n"
+    "                       take that access back\n"
+    "  acl POD_PATH         print who holds which modes: agent, agent type, modes\n"
+    "  read URL             print a file of another pod shared with you, decrypted\n"
+    "  rm POD_PATH          delete a file, revoking everyone's access first\n"
+    "  history [FILTER]     print your permission log (entries whose resource contains FILTER)\n"
     "The security key comes from QUELVIO_SECURITY_KEY; paths are relative to the pod root.\n";
 
 void print(const QByteArray &bytes)
@@ -59,16 +72,77 @@ const char *statusName(ResourceStatus status)
     return "unknown";
 }
 
+// The options of grant and revoke: the modes and exactly one kind of recipient.
+struct GrantOptions {
+    QStringList modes;
+    RecipientType type = RecipientType::none;
+    QString recipient; // WebID or group name
+    QStringList members;
+};
+
+GrantOptions grantOptions(const QHash<QString, QString> &options, const QSet<QString> &flags)
+{
+    GrantOptions parsed;
+    parsed.modes = options.value(QStringLiteral("--modes")).split(u',', Qt::SkipEmptyParts);
+    int kinds = 0;
+    if (options.contains(QStringLiteral("--to"))) {
+        parsed.type = RecipientType::individual;
+        parsed.recipient = options.value(QStringLiteral("--to"));
+        ++kinds;
+    }
+    if (options.contains(QStringLiteral("--group"))) {
+        parsed.type = RecipientType::group;
+        parsed.recipient = options.value(QStringLiteral("--group"));
+        parsed.members = options.value(QStringLiteral("--members")).split(u',', Qt::SkipEmptyParts);
+        ++kinds;
+    }
+    if (flags.contains(QStringLiteral("--public"))) {
+        parsed.type = RecipientType::public_;
+        ++kinds;
+    }
+    if (flags.contains(QStringLiteral("--authenticated"))) {
+        parsed.type = RecipientType::authUser;
+        ++kinds;
+    }
+    if (parsed.modes.isEmpty() || kinds != 1)
+        throw PodError(QString::fromLatin1(usage).trimmed());
+    return parsed;
+}
+
+QString resourceUrlOf(const QString &podPath, const QString &webId)
+{
+    if (podPath.startsWith(QLatin1String("http://")) || podPath.startsWith(QLatin1String("https://")))
+        return podPath;
+    return podPath.endsWith(u'/') ? getDirUrl(podPath, webId) : getFileUrl(podPath, webId);
+}
+
+void requireSuccess(const char *what, SolidFunctionCallStatus status)
+{
+    print(statusName(status).toUtf8() + '\n');
+    if (status != SolidFunctionCallStatus::success)
+        throw PodError(QStringLiteral("The %1 ended with %2.").arg(QLatin1StringView(what), statusName(status)));
+}
+
 QCoro::Task<> run(QStringList arguments)
 {
+    static const QSet<QString> valued{QStringLiteral("--modes"), QStringLiteral("--to"), QStringLiteral("--group"),
+                                      QStringLiteral("--members")};
     QString profilePath;
     bool plain = false;
     QStringList words;
+    QHash<QString, QString> options;
+    QSet<QString> flags;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"--profile" && i + 1 < arguments.size())
             profilePath = arguments[++i];
         else if (arguments[i] == u"--plain")
             plain = true;
+        else if (valued.contains(arguments[i]) && i + 1 < arguments.size()) {
+            options.insert(arguments[i], arguments[i + 1]);
+            ++i;
+        }
+        else if (arguments[i] == u"--public" || arguments[i] == u"--authenticated")
+            flags.insert(arguments[i]);
         else
             words.append(arguments[i]);
     }
@@ -104,8 +178,48 @@ QCoro::Task<> run(QStringList arguments)
     } else if (command == u"read" && !argument.isEmpty()) {
         QCoro::Task<> unlocking = unlock();
         co_await unlocking;
-        QCoro::Task<QString> reading = PodFiles::readPod(argument, PathType::relativeToPod);
+        const bool isUrl = argument.startsWith(QLatin1String("http://")) || argument.startsWith(QLatin1String("https://"));
+        QCoro::Task<QString> reading = PodFiles::readPod(argument, isUrl ? PathType::absoluteUrl : PathType::relativeToPod);
         print((co_await reading).toUtf8());
+    } else if (command == u"grant" && !argument.isEmpty()) {
+        const GrantOptions parsed = grantOptions(options, flags);
+        QCoro::Task<> unlocking = unlock();
+        co_await unlocking;
+        const QStringList recipients = parsed.type == RecipientType::individual ? QStringList{parsed.recipient} : parsed.members;
+        QCoro::Task<SolidFunctionCallStatus> granting =
+            Grants::grantPermission(resourceUrlOf(argument, webId), webId, parsed.type == RecipientType::group ? parsed.recipient : QString(),
+                                    webId, parsed.modes, parsed.type, recipients, !argument.endsWith(u'/'));
+        const SolidFunctionCallStatus status = co_await granting;
+        requireSuccess("grant", status);
+    } else if (command == u"revoke" && !argument.isEmpty()) {
+        const GrantOptions parsed = grantOptions(options, flags);
+        QCoro::Task<> unlocking = unlock();
+        co_await unlocking;
+        QString recipient = parsed.recipient;
+        if (parsed.type == RecipientType::group && !recipient.endsWith(QLatin1String(".ttl")))
+            recipient = GroupFile::fileName(recipient);
+        QCoro::Task<SolidFunctionCallStatus> revoking = Grants::revokePermission(
+            resourceUrlOf(argument, webId), webId, webId, parsed.modes, recipient, parsed.type, !argument.endsWith(u'/'), true);
+        const SolidFunctionCallStatus status = co_await revoking;
+        requireSuccess("revocation", status);
+    } else if (command == u"acl" && !argument.isEmpty()) {
+        QCoro::Task<PermissionMap> reading = Grants::readPermission(resourceUrlOf(argument, webId), !argument.endsWith(u'/'), false, true);
+        const PermissionMap map = co_await reading;
+        for (const auto &[agent, held] : map)
+            print((agent + u'\t' + held.agentType + u'\t' + held.permissions.join(u',') + u'\n').toUtf8());
+    } else if (command == u"rm" && !argument.isEmpty() && !argument.endsWith(u'/')) {
+        QCoro::Task<> unlocking = unlock();
+        co_await unlocking;
+        QCoro::Task<> deleting = PodDeletion::deleteFile(resourceUrlOf(argument, webId));
+        co_await deleting;
+    } else if (command == u"history") {
+        QCoro::Task<QList<PermissionLogEntry>> reading = Grants::sharedResourcesHistory(argument);
+        const QList<PermissionLogEntry> entries = co_await reading;
+        for (const PermissionLogEntry &entry : entries)
+            print(QStringList{entry.time, entry.type, entry.url, entry.owner, entry.granter, entry.recipient, entry.modes}
+                      .join(u'\t')
+                      .toUtf8()
+                  + '\n');
     } else if (command == u"ls") {
         QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(getDirUrl(argument, webId));
         const ContainerListing found = co_await listing;

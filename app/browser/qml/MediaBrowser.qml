@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quelvio.Shell
+import Quelvio.SignIn
 
 // The page of the library, favourites, albums and videos sections.
 Page {
@@ -28,6 +29,8 @@ Page {
         DemoBanner {
             visible: browserState.demo
             Layout.fillWidth: true
+            loginAvailable: true
+            onLoginRequested: SolidAuthHandler.handleLogin()
         }
 
         BrowserHeader {

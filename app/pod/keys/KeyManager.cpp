@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "pod/session/AuthDataManager.h"
 #include "pod/crypto/Crypto.h"
+#include "pod/grants/SharedKeys.h"
 #include "pod/keys/KeyDerivation.h"
 #include "pod/PodErrors.h"
 #include "pod/session/PodHttpClient.h"
@@ -445,6 +446,7 @@ QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)
 
 void KeyManager::forgetInMemory()
 {
+    SharedKeys::clearCache();
     m_securityKey.reset();
     m_masterKey.clear();
     m_salt.clear();

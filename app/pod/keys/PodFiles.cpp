@@ -4,6 +4,7 @@
 #include "pod/resources/AclDocument.h"
 #include "pod/session/AuthDataManager.h"
 #include "pod/crypto/Crypto.h"
+#include "pod/grants/SharedKeys.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/PodErrors.h"
@@ -147,6 +148,17 @@ QCoro::Task<> writePod(QString path, QString content, WriteOptions options)
     }
 }
 
+QCoro::Task<std::optional<QByteArray>> findFileKey(QString fileUrl, QString inheritKeyFrom)
+{
+    const QString keyUrl = inheritKeyFrom.isEmpty() ? fileUrl : getPodRoot(generateWebIdFromResourceUrl(fileUrl)) + inheritKeyFrom;
+    QCoro::Task<std::optional<QByteArray>> finding = KeyManager::instance().getIndividualKey(keyUrl);
+    const std::optional<QByteArray> own = co_await finding;
+    if (own)
+        co_return own;
+    QCoro::Task<std::optional<QByteArray>> asking = SharedKeys::getSharedIndividualKey(keyUrl);
+    co_return co_await asking;
+}
+
 QCoro::Task<QString> readPod(QString path, PathType pathType)
 {
     const QString owner = AuthDataManager::instance().webId();
@@ -166,13 +178,15 @@ QCoro::Task<QString> readPod(QString path, PathType pathType)
     const QString text = QString::fromUtf8(co_await reading);
     if (!url.toLower().endsWith(QStringLiteral(".ttl")))
         co_return text;
-    const std::optional<KeyFiles::EncryptedFile> file = KeyFiles::readEncryptedFile(text, url);
+    std::optional<KeyFiles::EncryptedFile> file;
+    try {
+        file = KeyFiles::readEncryptedFile(text, url);
+    } catch (const TurtleParseException &) {
+        // Not Turtle, so not an encrypted file: a file shared in the clear, for instance.
+    }
     if (!file)
         co_return text;
-    const QString keyUrl = file->inheritKeyFrom.isEmpty()
-                               ? url
-                               : getPodRoot(generateWebIdFromResourceUrl(url)) + file->inheritKeyFrom;
-    QCoro::Task<std::optional<QByteArray>> finding = KeyManager::instance().getIndividualKey(keyUrl);
+    QCoro::Task<std::optional<QByteArray>> finding = findFileKey(url, file->inheritKeyFrom);
     const std::optional<QByteArray> key = co_await finding;
     if (!key)
         throw PodError(QStringLiteral("No encryption key found for %1").arg(url));

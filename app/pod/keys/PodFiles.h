@@ -2,7 +2,9 @@
 
 #include "pod/resources/PodTypes.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Reading and writing Turtle files in the pod, encrypted with the file's (or its folder's)
@@ -19,6 +21,9 @@ struct WriteOptions {
 
 QCoro::Task<> writePod(QString path, QString content, WriteOptions options = {});
 QCoro::Task<QString> readPod(QString path, PathType pathType = PathType::relativeToData);
+// The key that decrypts the encrypted file at the URL: the individual key of the file, or of the
+// folder named by its inheritKeyFrom (a pod-relative path), else a key shared with the user for it.
+QCoro::Task<std::optional<QByteArray>> findFileKey(QString fileUrl, QString inheritKeyFrom = {});
 // Makes sure the folder exists and has an individual key its files can inherit.
 QCoro::Task<> setInheritKeyDir(QString containerUrl, bool createAcl = true);
 

@@ -143,6 +143,9 @@ QCoro::Task<> deleteResource(QString url, ResourceContentType contentType)
         throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) deleting resource \"%1\". You do not have "
                                                       "delete access to this resource on the POD.\nERROR: %2")
                                            .arg(url, words));
+    // The class tells callers that nothing was there; the message stays the same.
+    if (response.status == 404)
+        throw ResourceNotExistException(QStringLiteral("Failed to delete resource!\nURL: %1\nERROR: %2").arg(url, words));
     throw PodError(QStringLiteral("Failed to delete resource!\nURL: %1\nERROR: %2").arg(url, words));
 }
 

@@ -18,6 +18,7 @@ QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile = true,
 // PUT when replacing a file; otherwise POST with a slug to the parent container.
 QCoro::Task<> createResource(QString url, QByteArray content = {}, ResourceContentType contentType = ResourceContentType::turtleText,
                              bool isFile = true, bool replaceIfExist = true);
+// A 404 throws ResourceNotExistException.
 QCoro::Task<> deleteResource(QString url, ResourceContentType contentType);
 QCoro::Task<ContainerListing> getResourcesInContainer(QString url);
 QCoro::Task<> updateFileByQuery(QString url, QString query);

@@ -17,7 +17,7 @@ class LoopbackListener;
 namespace ClientIdentity {
 
 // Where the application serves its own document, next to the redirect URI.
-inline constexpr const char *documentPath = "/clientid.jsonld";
+inline constexpr const char *documentPath = "/client-profile.jsonld";
 
 [[nodiscard]] bool isLoopbackUrl(const QUrl &url);
 [[nodiscard]] QString loopbackClientId(const QUrl &redirectUri);

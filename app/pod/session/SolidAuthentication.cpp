@@ -148,6 +148,11 @@ void setBrowser(std::shared_ptr<BrowserHandOff> handOff)
     browser() = std::move(handOff);
 }
 
+bool hasBrowser()
+{
+    return bool(browser());
+}
+
 QString pickRedirectUri(const QStringList &redirectUris)
 {
     if (redirectUris.isEmpty())

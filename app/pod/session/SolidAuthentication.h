@@ -23,6 +23,7 @@ struct SignIn {
 
 // Where sign-in pages are opened; the application sets the system browser.
 void setBrowser(std::shared_ptr<BrowserHandOff> browser);
+[[nodiscard]] bool hasBrowser();
 
 // The loopback URI when the list has one, else the first; throws on an empty list or pick.
 [[nodiscard]] QString pickRedirectUri(const QStringList &redirectUris);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quelvio.Shell
+import Quelvio.SignIn
 
 ToolBar {
     id: bar
@@ -116,12 +117,20 @@ ToolBar {
                 y: profileButton.height
 
                 MenuItem {
-                    text: "Not logged in"
+                    objectName: "profileWho"
+                    text: SolidLoginStatusNotifier.loggedIn ? SolidLoginStatusNotifier.webId : "Not logged in"
                     enabled: false
                 }
                 MenuItem {
+                    visible: !SolidLoginStatusNotifier.loggedIn
+                    height: visible ? implicitHeight : 0
                     text: "Looking at the sample library"
                     enabled: false
+                }
+                MenuItem {
+                    objectName: "profileAuthAction"
+                    text: SolidLoginStatusNotifier.loggedIn ? "Logout" : "Login"
+                    onTriggered: SolidAuthHandler.handleAuthAction()
                 }
             }
         }

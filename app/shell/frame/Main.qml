@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quelvio.Shell
+import Quelvio.SignIn
 
 // The root: owns the shared models and puts the screens in front of each other.
 ApplicationWindow {
@@ -21,7 +22,7 @@ ApplicationWindow {
     }
 
     ModelSet {
-        id: models
+        id: modelSet
     }
 
     BusyIndicator {
@@ -29,14 +30,85 @@ ApplicationWindow {
         visible: !Theme.settings.loaded
     }
 
-    // The login screen takes its place in front of the frame here.
+    // The login screen comes first; it replaces itself by the frame, or by the pod set-up.
     StackView {
         id: screens
         objectName: "screens"
         anchors.fill: parent
         visible: Theme.settings.loaded
-        initialItem: AppScaffold {
-            models: models
+        initialItem: loginScreen
+    }
+
+    Component {
+        id: loginScreen
+        SolidLogin {
+            onFrameRequested: screens.replace(null, frame)
+            onSetupRequested: (result, updateMode) => screens.replace(null, setupScreen, { result: result, updateMode: updateMode })
+        }
+    }
+
+    // The login page asked for from inside the application: the panel always shows.
+    Component {
+        id: loginPage
+        SolidLogin {
+            skipLoginDefault: false
+            onFrameRequested: screens.replace(null, frame)
+            onSetupRequested: (result, updateMode) => screens.replace(null, setupScreen, { result: result, updateMode: updateMode })
+        }
+    }
+
+    Component {
+        id: setupScreen
+        InitialSetupScreen {
+            onBackRequested: screens.replace(null, loginPage)
+            onFrameRequested: screens.replace(null, frame)
+            onLogoutRequested: logoutDialog.open()
+        }
+    }
+
+    Component {
+        id: frame
+        AppScaffold {
+            models: modelSet
+        }
+    }
+
+    Connections {
+        target: SolidAuthHandler
+        function onLoginRequested() { screens.replace(null, loginPage) }
+        function onLogoutRequested() { logoutDialog.open() }
+        function onAuthError(message) { logoutFailed.text = message; logoutFailed.open() }
+    }
+
+    LogoutDialog {
+        id: logoutDialog
+        onLoggedOut: screens.replace(null, loginPage)
+        onFailed: {
+            logoutFailed.text = "Unable to logging out the " + Qt.application.name + ", please try again later"
+            logoutFailed.open()
+        }
+    }
+
+    Dialog {
+        id: logoutFailed
+        objectName: "logoutFailedDialog"
+        property string text
+        title: "Logging out failed"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(420, root.width - 32)
+        Label {
+            width: logoutFailed.availableWidth
+            text: logoutFailed.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Dismiss"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quelvio.Shell
+import Quelvio.SignIn
 
 // The pod server, whether somebody is signed in, and the security key's state.
 Rectangle {
@@ -38,17 +39,17 @@ Rectangle {
         Field {
             objectName: "statusServer"
             iconName: "dns"
-            text: AppInfo.defaultServer
+            text: SolidLoginStatusNotifier.loggedIn ? SolidLoginStatusNotifier.server : AppInfo.defaultServer
         }
         Field {
             objectName: "statusLogin"
-            iconName: "person_outline"
-            text: "Not logged in"
+            iconName: SolidLoginStatusNotifier.loggedIn ? "person" : "person_outline"
+            text: SolidLoginStatusNotifier.loggedIn ? "Logged in as " + SolidLoginStatusNotifier.webId : "Not logged in"
         }
         Field {
             objectName: "statusKey"
             iconName: "vpn_key"
-            text: "Security key not set"
+            text: SecurityKeyNotifier.hasKey ? "Security key verified" : "Security key not set"
         }
         Item { Layout.fillWidth: true }
     }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Whether a verified security key is at hand, for the status bar and for screens that need to
+// read or write encrypted data.
+class SecurityKeyNotifier : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool hasKey READ hasKey NOTIFY changed)
+    Q_PROPERTY(bool determined READ isDetermined NOTIFY changed)
+public:
+    static SecurityKeyNotifier &instance();
+    static SecurityKeyNotifier *create(QQmlEngine *, QJSEngine *);
+
+    [[nodiscard]] bool hasKey() const { return m_hasKey; }
+    [[nodiscard]] bool isDetermined() const { return m_determined; }
+
+    // Asks the key manager; an error keeps the previous answer.
+    QCoro::Task<> refreshStatus();
+    void updateStatus(bool hasKey);
+    void reset() { updateStatus(false); }
+
+signals:
+    void changed();
+
+private:
+    using QObject::QObject;
+
+    bool m_hasKey = false;
+    bool m_determined = false;
+    bool m_refreshing = false;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+struct StructureTestResult;
+
+// The login screen's flows: start-up (restore, skip), Login, Continue, Try another WebID and
+// Cancel. The screen shows what it reports; every step after a wait checks that the attempt
+// was not cancelled and the screen still exists.
+class SolidLoginController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Whether the screen may be left without signing in and starts without its panel.
+    Q_PROPERTY(bool skipLoginDefault MEMBER m_skipLoginDefault NOTIFY skipLoginDefaultChanged)
+    Q_PROPERTY(bool startingUp READ isStartingUp NOTIFY startingUpChanged)
+    Q_PROPERTY(bool staySignedIn READ staySignedIn WRITE setStaySignedIn NOTIFY staySignedInChanged)
+    Q_PROPERTY(QString initialServer READ initialServer NOTIFY initialServerChanged)
+    Q_PROPERTY(QString defaultServer READ defaultServer CONSTANT)
+    Q_PROPERTY(QStringList knownServers READ knownServers CONSTANT)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(QString busyText READ busyText NOTIFY busyChanged)
+public:
+    explicit SolidLoginController(QObject *parent = nullptr);
+    ~SolidLoginController() override;
+
+    [[nodiscard]] bool isStartingUp() const { return m_startingUp; }
+    [[nodiscard]] bool staySignedIn() const { return m_staySignedIn; }
+    void setStaySignedIn(bool stay);
+    [[nodiscard]] QString initialServer() const { return m_initialServer; }
+    [[nodiscard]] QString defaultServer() const;
+    [[nodiscard]] QStringList knownServers() const;
+    [[nodiscard]] bool isBusy() const { return !m_busyText.isEmpty(); }
+    [[nodiscard]] QString busyText() const { return m_busyText; }
+
+    // Runs once, after the screen's first frame.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void performLogin(const QString &serverText);
+    Q_INVOKABLE void performContinue(bool silent = false);
+    Q_INVOKABLE void performTryAnotherAccount(const QString &serverText);
+    // The busy dialog's Cancel: the attempt ends silently at its next step.
+    Q_INVOKABLE void cancel();
+    // Remembers the server text (trimmed, when not empty).
+    Q_INVOKABLE void saveServer(const QString &serverText);
+    // The screen calls this when the security key card or the "Pod Not Initialised" dialog closes.
+    Q_INVOKABLE void keyPromptClosed();
+    // The application name as the set-up messages write it.
+    [[nodiscard]] Q_INVOKABLE static QString appName();
+
+signals:
+    void skipLoginDefaultChanged();
+    void startingUpChanged();
+    void staySignedInChanged();
+    void initialServerChanged();
+    void busyChanged();
+    // kind: "info", "success" or "error"; seconds 0 keeps it until dismissed.
+    void snackbar(const QString &text, int seconds, bool withAction, const QString &kind);
+    void hideSnackbar();
+    void secureStorageError(const QString &details);
+    void openFrame();
+    void openSetup(const QVariantMap &result, bool updateMode);
+    void securityKeyRequired();
+    void podNotInitialised();
+
+private:
+    QCoro::Task<> startUp();
+    QCoro::Task<> login(QString serverText);
+    QCoro::Task<> continueToFrame(bool silent);
+    QCoro::Task<> tryAnotherAccount(QString serverText);
+    QCoro::Task<bool> forgetLoginUnlessStaying();
+    QCoro::Task<> podSetUp(QString serverText);
+    QCoro::Task<> askForKeyIfRequired();
+    QCoro::Task<QString> failureMessage(QString firstSentence, QString serverText);
+    void setBusy(const QString &text);
+    void setStartingUp(bool startingUp);
+
+    bool m_skipLoginDefault = true;
+    bool m_startingUp = true;
+    bool m_started = false;
+    bool m_staySignedIn = true;
+    bool m_cancelled = false;
+    bool m_switchingAccount = false;
+    QString m_initialServer;
+    QString m_busyText;
+    // Cleared when the controller goes, so a late step never touches a dead screen.
+    std::shared_ptr<bool> m_alive;
+};

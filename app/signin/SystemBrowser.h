@@ -1,0 +1,9 @@
+#pragma once
+
+#include "pod/session/BrowserHandOff.h"
+
+// Sign-in pages open in the user's own browser, where their passwords and password managers are.
+class SystemBrowser : public BrowserHandOff {
+public:
+    bool open(const QUrl &url) override;
+};

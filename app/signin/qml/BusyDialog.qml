@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quelvio.Shell
+
+// Work in progress the user waits for; tapping outside does not close it.
+Dialog {
+    id: dialog
+    objectName: "busyDialog"
+
+    property string text
+    property bool cancellable: true
+    signal cancelRequested()
+
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(360, (parent ? parent.width : 360) - 32)
+
+    // Five pod colours, taking turns.
+    readonly property var colours: ["#6750A4", "#2E7D32", "#F9A825", "#1565C0", "#C62828"]
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 20
+
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 10
+            Repeater {
+                model: 5
+                Rectangle {
+                    required property int index
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: dialog.colours[index]
+                    SequentialAnimation on scale {
+                        running: dialog.visible
+                        loops: Animation.Infinite
+                        PauseAnimation { duration: index * 120 }
+                        NumberAnimation { from: 0.6; to: 1.2; duration: 360; easing.type: Easing.InOutQuad }
+                        NumberAnimation { from: 1.2; to: 0.6; duration: 360; easing.type: Easing.InOutQuad }
+                        PauseAnimation { duration: (4 - index) * 120 }
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "busyText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "busyCancel"
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.cancellable
+            text: "Cancel"
+            flat: true
+            onClicked: dialog.cancelRequested()
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quelvio.Shell
+import Quelvio.SignIn
+
+// Asks before signing out; the full logout runs on OK.
+Dialog {
+    id: dialog
+    objectName: "logoutDialog"
+
+    property string webId: SolidLoginStatusNotifier.webId
+    property bool working: false
+    signal loggedOut()
+    signal failed()
+
+    title: "Confirm"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(420, (parent ? parent.width : 420) - 32)
+    closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    function question() {
+        const match = /^https?:\/\/([^\/]+)\/([^\/]+)\//.exec(webId)
+        if (match)
+            return "Logout " + match[2] + " from " + match[1] + "?"
+        const name = Qt.application.name
+        return "Logout from the remote Solid Server for " + name.charAt(0).toUpperCase() + name.slice(1) + "?"
+    }
+
+    Label {
+        objectName: "logoutQuestion"
+        width: dialog.availableWidth
+        text: dialog.question()
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        BusyIndicator {
+            visible: dialog.working
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+        }
+        Button {
+            text: "Cancel"
+            flat: true
+            enabled: !dialog.working
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "logoutOk"
+            text: "OK"
+            flat: true
+            enabled: !dialog.working
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 8
+            onClicked: {
+                dialog.working = true
+                SolidAuthHandler.logout()
+            }
+        }
+    }
+
+    Connections {
+        target: SolidAuthHandler
+        enabled: dialog.working
+        function onLogoutFinished(succeeded) {
+            dialog.working = false
+            dialog.close()
+            if (succeeded)
+                dialog.loggedOut()
+            else
+                dialog.failed()
+        }
+    }
+}
