@@ -31,7 +31,8 @@ signals:
     void changed();
 
 private:
-    using QObject::QObject;
+    // Private, so QML takes the process-wide instance from create() instead of making its own.
+    SecurityKeyNotifier() = default;
 
     bool m_hasKey = false;
     bool m_determined = false;

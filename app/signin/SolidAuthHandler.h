@@ -31,5 +31,6 @@ signals:
     void authError(const QString &message);
 
 private:
-    using QObject::QObject;
+    // Private, so QML takes the process-wide instance from create() instead of making its own.
+    SolidAuthHandler() = default;
 };

@@ -9,6 +9,7 @@
 #include "pod/session/AuthDataManager.h"
 #include "pod/session/SolidAuthSessionStore.h"
 #include "pod/session/SolidAuthentication.h"
+#include "signin/NetworkDiagnosis.h"
 #include "signin/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
 #include "signin/SignInSettings.h"
@@ -140,6 +141,7 @@ void SolidLoginController::cancel()
 
 void SolidLoginController::keyPromptClosed()
 {
+    m_frameOpened = true;
     emit openFrame();
 }
 
@@ -197,7 +199,9 @@ QCoro::Task<> SolidLoginController::startUp()
         if (!*alive)
             co_return;
     }
-    setStartingUp(false);
+    // Leaving for the frame: the panel must not flash up while the screen goes.
+    if (!m_frameOpened)
+        setStartingUp(false);
 }
 
 QCoro::Task<bool> SolidLoginController::forgetLoginUnlessStaying()
@@ -245,6 +249,7 @@ QCoro::Task<> SolidLoginController::continueToFrame(bool silent)
             co_return;
         }
     }
+    m_frameOpened = true;
     emit openFrame();
 }
 
@@ -334,7 +339,7 @@ QCoro::Task<> SolidLoginController::login(QString serverText)
         setBusy({});
         emit hideSnackbar();
         if (!loggedIn) {
-            QCoro::Task<QString> explaining = failureMessage(QStringLiteral("Unable to authenticate with %1.").arg(server), server);
+            QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to authenticate with %1.").arg(server), server);
             const QString message = co_await explaining;
             if (*alive && !m_cancelled)
                 emit snackbar(message, 5, true, QStringLiteral("error"));
@@ -373,7 +378,7 @@ QCoro::Task<> SolidLoginController::podSetUp(QString serverText)
     if (!*alive || m_cancelled)
         co_return;
     if (!result) {
-        QCoro::Task<QString> explaining = failureMessage(QStringLiteral("Unable to check your Pod."), serverText);
+        QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to check your Pod."), serverText);
         const QString message = co_await explaining;
         if (*alive)
             emit snackbar(message, 5, true, QStringLiteral("error"));
@@ -407,6 +412,7 @@ QCoro::Task<> SolidLoginController::askForKeyIfRequired()
         co_return;
     if (hasKey) {
         SecurityKeyNotifier::instance().updateStatus(true);
+        m_frameOpened = true;
         emit openFrame();
         co_return;
     }
@@ -421,15 +427,9 @@ QCoro::Task<> SolidLoginController::askForKeyIfRequired()
         emit podNotInitialised();
     } else {
         // Refused or unanswered: the keys may well be there, so this is no reason to set up anew.
-        QCoro::Task<QString> explaining = failureMessage(QStringLiteral("Unable to check your Pod."), keyFile);
+        QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to check your Pod."), keyFile);
         const QString message = co_await explaining;
         if (*alive)
             emit snackbar(message, 5, true, QStringLiteral("error"));
     }
-}
-
-QCoro::Task<QString> SolidLoginController::failureMessage(QString firstSentence, QString serverText)
-{
-    Q_UNUSED(serverText)
-    co_return firstSentence + QStringLiteral(" The server may be inaccessible or down.");
 }

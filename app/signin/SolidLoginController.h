@@ -73,7 +73,6 @@ private:
     QCoro::Task<bool> forgetLoginUnlessStaying();
     QCoro::Task<> podSetUp(QString serverText);
     QCoro::Task<> askForKeyIfRequired();
-    QCoro::Task<QString> failureMessage(QString firstSentence, QString serverText);
     void setBusy(const QString &text);
     void setStartingUp(bool startingUp);
 
@@ -83,6 +82,7 @@ private:
     bool m_staySignedIn = true;
     bool m_cancelled = false;
     bool m_switchingAccount = false;
+    bool m_frameOpened = false;
     QString m_initialServer;
     QString m_busyText;
     // Cleared when the controller goes, so a late step never touches a dead screen.

@@ -32,7 +32,8 @@ signals:
     void changed();
 
 private:
-    using QObject::QObject;
+    // Private, so QML takes the process-wide instance from create() instead of making its own.
+    SolidLoginStatusNotifier() = default;
     void setWebId(const QString &webId);
 
     QString m_webId;

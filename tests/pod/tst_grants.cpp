@@ -205,6 +205,30 @@ private slots:
         QVERIFY(!canRead(m_bob, second));
     }
 
+    void aKeyStaysWhileAnotherGrantStillGivesAccess()
+    {
+        switchTo(m_alice);
+        runTask(PodFiles::writePod("overlap.ttl", "<#a> <#b> \"overlap\"."));
+        const QString url = m_alice.dataUrl("overlap.ttl");
+        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
+                 SolidFunctionCallStatus::success);
+        QCOMPARE(runTask(Grants::grantPermission(url, {}, "Overlap", {}, {"read"}, RecipientType::group, {m_bob.webId(), m_carol.webId()})),
+                 SolidFunctionCallStatus::success);
+
+        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, "Overlap.ttl", RecipientType::group, true, true)),
+                 SolidFunctionCallStatus::success);
+        switchTo(m_bob);
+        QCOMPARE(runTask(PodFiles::readPod(url, PathType::absoluteUrl)), QString("<#a> <#b> \"overlap\"."));
+        QVERIFY(!canRead(m_carol, url));
+        QVERIFY(sharedEntry(m_carol, url).isEmpty());
+
+        switchTo(m_alice);
+        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, m_bob.webId(), RecipientType::individual, true, true)),
+                 SolidFunctionCallStatus::success);
+        QVERIFY(!canRead(m_bob, url));
+        QVERIFY(sharedEntry(m_bob, url).isEmpty());
+    }
+
     void classGrantDecryptsInPlaceAndRevocationEncryptsAgain_data()
     {
         QTest::addColumn<RecipientType>("type");

@@ -92,6 +92,33 @@ QCoro::Task<bool> groupStillUsed(QString groupUrl, QString exceptUrl, QString ow
     co_return false;
 }
 
+// Those of the people who still hold a mode under the rules, themselves or through a group.
+QCoro::Task<QStringList> stillGranted(AclRules rules, QStringList people)
+{
+    QStringList kept;
+    for (const QString &person : std::as_const(people)) {
+        const QList<AccessMode> *modes = rules.agents.find(person);
+        if (modes && !modes->isEmpty())
+            kept.append(person);
+    }
+    for (const auto &[iri, modes] : rules.groups) {
+        if (modes.isEmpty() || kept.size() == people.size())
+            continue;
+        GroupMembers group;
+        try {
+            QCoro::Task<GroupMembers> reading = readGroup(GrantText::withoutFragment(iri));
+            group = co_await reading;
+        } catch (const QuelvioError &error) {
+            QUELVIO_LOG << "Could not read the group " << iri << ": " << error.text();
+        }
+        for (const QString &member : std::as_const(group.members)) {
+            if (people.contains(member) && !kept.contains(member))
+                kept.append(member);
+        }
+    }
+    co_return kept;
+}
+
 QCoro::Task<> deleteGroupFile(QString groupUrl)
 {
     QCoro::Task<> deleting = PodResources::deleteResource(groupUrl, ResourceContentType::turtleText);
@@ -186,22 +213,6 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
         throw PodError(QStringLiteral("No recipient type was given."));
     }
 
-    // Keys go first: a recipient who keeps a key a moment longer still has no access once the ACL
-    // is rewritten, but never the other way round.
-    QStringList initialised;
-    for (const QString &member : std::as_const(members)) {
-        QCoro::Task<bool> checkingPod = RecipientPods::checkPodInitialised(member);
-        if (!co_await checkingPod)
-            continue;
-        initialised.append(member);
-        QCoro::Task<> removing = RecipientPods::removeSharedKey(member, url);
-        co_await removing;
-    }
-    if (recipientType == RecipientType::public_ || recipientType == RecipientType::authUser) {
-        QCoro::Task<> removing = removePublishedKey(url, owner, recipientType == RecipientType::public_);
-        co_await removing;
-    }
-
     QCoro::Task<AclRules> reading = GrantSteps::readAclRules(url, isFile, owner);
     AclRules rules = co_await reading;
     switch (recipientType) {
@@ -223,6 +234,30 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
     case RecipientType::none:
         break;
     }
+
+    // Keys go before the ACL: a recipient who keeps a key a moment longer has no access once the
+    // ACL is rewritten, but never the other way round. Whoever still has access through another
+    // grant keeps the key.
+    QCoro::Task<QStringList> asking = stillGranted(rules, members);
+    const QStringList keeping = co_await asking;
+    QStringList initialised;
+    for (const QString &member : std::as_const(members)) {
+        QCoro::Task<bool> checkingPod = RecipientPods::checkPodInitialised(member);
+        if (!co_await checkingPod)
+            continue;
+        initialised.append(member);
+        if (keeping.contains(member)) {
+            QUELVIO_LOG << member << " keeps the key of " << url << ": another grant still gives access";
+            continue;
+        }
+        QCoro::Task<> removing = RecipientPods::removeSharedKey(member, url);
+        co_await removing;
+    }
+    if (recipientType == RecipientType::public_ || recipientType == RecipientType::authUser) {
+        QCoro::Task<> removing = removePublishedKey(url, owner, recipientType == RecipientType::public_);
+        co_await removing;
+    }
+
     QCoro::Task<> writing = GrantSteps::writeAcl(url, isFile, rules);
     co_await writing;
 

@@ -33,6 +33,9 @@ Page {
         Material.elevation: 6
         background: Rectangle { radius: 16; color: Theme.surfaceContainer }
 
+        contentItem: Item {
+        implicitHeight: cardColumn.implicitHeight
+
         ToolButton {
             anchors.top: parent.top
             anchors.right: parent.right
@@ -43,7 +46,8 @@ Page {
         }
 
         ColumnLayout {
-            anchors.fill: parent
+            id: cardColumn
+            width: parent.width
             spacing: 14
 
             Label {
@@ -96,5 +100,6 @@ Page {
                 }
             }
         }
+    }
     }
 }

@@ -27,6 +27,8 @@ Popup {
     padding: 14
     closePolicy: Popup.NoAutoClose
     modal: false
+    // Above open dialogs: a message about the dialog must not sit under its dimming.
+    z: 100
 
     background: Rectangle {
         radius: 10

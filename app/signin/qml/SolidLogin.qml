@@ -15,7 +15,6 @@ Page {
     property string heading: "Quelvio\nPhoto and Video Album for Solid Pods"
     signal frameRequested()
     signal setupRequested(var result, bool updateMode)
-    signal registerRequested(string server)
 
     readonly property bool wide: width >= 1175
     readonly property bool medium: width >= 750 && !wide
@@ -80,8 +79,9 @@ Page {
         width: screen.wide ? parent.width * 5 / 12 : parent.width
 
         Flickable {
+            id: flick
             anchors.fill: parent
-            contentHeight: Math.max(height, panel.implicitHeight + 48)
+            contentHeight: Math.max(height, panel.height + 48)
             clip: true
 
             Pane {
@@ -89,8 +89,8 @@ Page {
                 objectName: "loginPanel"
                 readonly property real sideMargin: screen.wide ? 32 : screen.medium ? panelArea.width * 0.25 : panelArea.width * 0.05
                 x: sideMargin
+                y: Math.max(24, (flick.height - height) / 2)
                 width: panelArea.width - 2 * sideMargin
-                anchors.verticalCenter: parent.verticalCenter
                 padding: 28
                 Material.elevation: 8
                 Material.foreground: screen.panelText
@@ -99,6 +99,9 @@ Page {
                     color: screen.panelColour
                     border.color: Theme.dark ? "#2A2A2A" : "#E0E0E0"
                 }
+
+                contentItem: Item {
+                implicitHeight: panelColumn.implicitHeight
 
                 ToolButton {
                     objectName: "loginCloseButton"
@@ -134,6 +137,7 @@ Page {
                 }
 
                 ColumnLayout {
+                    id: panelColumn
                     width: parent.width
                     spacing: 16
 
@@ -178,6 +182,7 @@ Page {
                             objectName: "loginButton"
                             Layout.fillWidth: true
                             text: "Login"
+                            font.capitalization: Font.MixedCase
                             focus: true
                             Material.background: "#B9F6CA"
                             Material.foreground: "black"
@@ -196,12 +201,14 @@ Page {
                             objectName: "registerButton"
                             Layout.fillWidth: true
                             text: "Register"
+                            font.capitalization: Font.MixedCase
                             Material.background: "white"
                             Material.foreground: "black"
                             KeyNavigation.tab: serverField
                             onClicked: {
                                 const server = serverField.text.trim()
-                                screen.registerRequested(server.length > 0 ? server : controller.defaultServer)
+                                registration.server = server.length > 0 ? server : controller.defaultServer
+                                registration.open()
                             }
                             MarkdownToolTip {
                                 visible: parent.hovered
@@ -243,6 +250,7 @@ Page {
                         font.pixelSize: 12
                     }
                 }
+                }
             }
         }
     }
@@ -256,6 +264,11 @@ Page {
 
     SecureStorageErrorDialog {
         id: storageError
+    }
+
+    CreateAccountDialog {
+        id: registration
+        onSnackbar: (text, kind, seconds) => snackbar.show(text, seconds, true, kind)
     }
 
     Dialog {

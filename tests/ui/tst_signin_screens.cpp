@@ -1,0 +1,288 @@
+#include "HeadlessBrowser.h"
+#include "PodTestServer.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/session/AuthDataManager.h"
+#include "pod/session/DpopKeyManager.h"
+#include "pod/session/LoginRecord.h"
+#include "pod/session/PodHttpClient.h"
+#include "pod/session/SolidAuthentication.h"
+#include "shell/AppEntry.h"
+#include "signin/SolidLoginStatusNotifier.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QTcpServer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+using QuelvioTest::HeadlessBrowser;
+using QuelvioTest::runTask;
+
+namespace {
+
+QQuickItem *findIn(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// QTest types whole texts only into widgets.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+int statusOf(const QString &url)
+{
+    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).status;
+}
+
+QByteArray bodyOf(const QString &url)
+{
+    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).body;
+}
+
+} // namespace
+
+class TestSignInScreens : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+    QuelvioTest::PodAccount m_account;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return findIn(m_window->contentItem(), name); }
+
+    void startApp()
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(quelvioAppStart(m_engine.get()));
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void stopApp()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+    }
+
+    void screenshot(const QString &name, int width = 1280)
+    {
+        m_window->resize(width, 800);
+        QTest::qWait(400);
+        QVERIFY(m_window->grabWindow().save(QStringLiteral(QUELVIO_SCREENSHOTS "/") + name + ".png"));
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(shown(target), qPrintable(name));
+        QVERIFY(QMetaObject::invokeMethod(target, "clicked"));
+    }
+
+    void type(const QString &name, const QString &text)
+    {
+        QQuickItem *field = item(name);
+        QVERIFY2(shown(field), qPrintable(name));
+        field->forceActiveFocus();
+        QVERIFY(field->setProperty("text", QString()));
+        typeText(m_window, text);
+    }
+
+    void typeSecret(const QString &name, const QString &text)
+    {
+        QQuickItem *secret = item(name);
+        QVERIFY2(shown(secret), qPrintable(name));
+        auto *field = secret->property("field").value<QQuickItem *>();
+        QVERIFY(field);
+        field->forceActiveFocus();
+        field->setProperty("text", QString());
+        typeText(m_window, text);
+    }
+
+    QString snackbarText() const
+    {
+        QQuickItem *text = item("snackbarText");
+        return text && text->isVisible() ? text->property("text").toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("Quelvio");
+        QCoreApplication::setApplicationName("Quelvio");
+        QDir().mkpath(QUELVIO_SCREENSHOTS);
+        m_account = runTask(QuelvioTest::createPodAccount(m_network, QuelvioTest::podServerBaseUrl(), "screens"));
+        QSettings settings;
+        settings.clear();
+        settings.setValue("quelvio.themeMode", "light");
+        settings.setValue("tesmor.skipLogin", false);
+        settings.setValue("quelvio.defaultServer", QuelvioTest::podServerBaseUrl().toString());
+        settings.setValue("quelvio.loopbackRedirectUri", QStringLiteral("http://localhost:%1/redirect.html").arg(freePort()));
+        settings.sync();
+        SolidAuth::setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
+    }
+
+    void loginScreenShowsItsPanel()
+    {
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 15000);
+        QCOMPARE(item("serverField")->property("text").toString(), QuelvioTest::podServerBaseUrl().toString());
+        screenshot("login-1280");
+        screenshot("login-700", 700);
+        m_window->resize(1280, 800);
+
+        // Register opens the account dialog for the server in the field.
+        click("registerButton");
+        QTRY_VERIFY(shown(item("createAccountTitle")));
+        QVERIFY(item("createAccountMessage")->property("text").toString().contains(QuelvioTest::podServerBaseUrl().toString()));
+        screenshot("register-1280");
+        click("createAccountCancel");
+        QTRY_VERIFY(!shown(item("createAccountTitle")));
+    }
+
+    // A fresh pod: sign in through the loopback redirect, then the set-up creates everything.
+    void signInAndSetUpAFreshPod()
+    {
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("initialSetupScreen")), 30000);
+        QCOMPARE(item("setupHeading")->property("text").toString(), QString("Personal Online Datastore Setup Wizard"));
+        screenshot("setup-1280");
+        screenshot("setup-700", 700);
+        m_window->resize(1280, 800);
+
+        typeSecret("setupKeyField", "correct horse battery");
+        typeSecret("setupRetypeField", "correct horse");
+        click("setupSubmit");
+        QCOMPARE(item("setupRetypeFieldError")->property("text").toString(), QString("Security keys do not match"));
+        typeSecret("setupRetypeField", "correct horse battery");
+        click("setupSubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("statusBar")), 60000);
+        QTRY_VERIFY2(item("statusLogin")->property("text").toString().contains(m_account.webId),
+                     qPrintable(item("statusLogin")->property("text").toString() + " / " + SolidLoginStatusNotifier::instance().webId()));
+
+        const QString app = m_account.podRoot + appDirName() + '/';
+        for (const QString &path : {"", "sharing/", "shared/", "data/", "encryption/", "logs/", "notifications/", "profile/",
+                                    "encryption/enc-keys.ttl", "encryption/ind-keys.ttl", "sharing/public-key.ttl",
+                                    "sharing/public-key.ttl.acl", "logs/permissions-log.ttl", "logs/permissions-log.ttl.acl",
+                                    "shared/.acl", "notifications/.acl", "profile/.acl", "encryption/.acl"})
+            QVERIFY2(statusOf(app + path) == 200, qPrintable(path));
+        // Strangers may leave shared keys and log lines only when signed in; the key folder is the owner's alone.
+        const QByteArray shared = bodyOf(app + "shared/.acl");
+        QVERIFY(shared.contains("AuthenticatedAgent"));
+        QVERIFY(!shared.contains("foaf/0.1/Agent"));
+        QVERIFY(!bodyOf(app + "encryption/.acl").contains("Agent>"));
+        QVERIFY(bodyOf(app + "sharing/public-key.ttl.acl").contains("http://xmlns.com/foaf/0.1/Agent"));
+        QVERIFY(runTask(LoginRecord::read()));
+    }
+
+    // The next start restores the login and opens the frame without showing the panel.
+    void restoresAtTheNextStart()
+    {
+        stopApp();
+        AuthDataManager::instance().removeAuthData();
+        DpopKeyManager::drop();
+        QSettings().setValue("tesmor.skipLogin", true);
+        startApp();
+        bool panelSeen = false;
+        QTRY_VERIFY_WITH_TIMEOUT((panelSeen = panelSeen || shown(item("loginPanel")), shown(item("statusBar"))), 30000);
+        QVERIFY(!panelSeen);
+        QTRY_VERIFY(item("statusLogin")->property("text").toString().contains(m_account.webId));
+        screenshot("frame-signed-in");
+    }
+
+    void logoutReturnsToTheLoginPage()
+    {
+        click("profileButton");
+        QTRY_VERIFY(shown(item("profileAuthAction")));
+        QCOMPARE(item("profileAuthAction")->property("text").toString(), QString("Logout"));
+        click("profileAuthAction");
+        QTRY_VERIFY(shown(item("logoutQuestion")));
+        QVERIFY(item("logoutQuestion")->property("text").toString().startsWith("Logout "));
+        screenshot("logout-dialog");
+        click("logoutOk");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
+        QVERIFY(!runTask(LoginRecord::read()));
+        QVERIFY(!AuthDataManager::instance().isSignedIn());
+    }
+
+    // Signed in again after a logout, the security key is asked for: nothing, a wrong and the right key.
+    void askForTheSecurityKeyAfterLogin()
+    {
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 30000);
+        screenshot("security-key-1280");
+        screenshot("security-key-700", 700);
+        m_window->resize(1280, 800);
+        QVERIFY(!item("securityKeySubmit")->isEnabled());
+        typeSecret("securityKeyField", "wrong key");
+        click("securityKeySubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("securityKeyFieldError")->property("text").toString().isEmpty(), 30000);
+        QVERIFY(shown(item("securityKeyCard")));
+        typeSecret("securityKeyField", "correct horse battery");
+        click("securityKeySubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("statusBar")), 30000);
+        QTRY_COMPARE(item("statusKey")->property("text").toString(), QString("Security key verified"));
+    }
+
+    // A pod from an older version lacks a folder: one key field, a wrong key fails, the right one completes it.
+    void updateModeNeedsTheRightKey()
+    {
+        const QString notifications = m_account.podRoot + appDirName() + "/notifications/";
+        QVERIFY(runTask(PodHttpClient::instance().send({"DELETE", QUrl(notifications + ".acl"), {}, {}})).status < 300);
+        QVERIFY(runTask(PodHttpClient::instance().send({"DELETE", QUrl(notifications), {}, {}})).status < 300);
+        QVERIFY(runTask(SolidAuth::silentLogout()));
+        stopApp();
+        QSettings().setValue("tesmor.skipLogin", false);
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 15000);
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("initialSetupScreen")), 30000);
+        QCOMPARE(item("setupHeading")->property("text").toString(), QString("Personal Online Datastore Update Wizard"));
+        QVERIFY(!item("setupRetypeField")->isVisible());
+        screenshot("update-1280");
+        typeSecret("setupKeyField", "wrong key");
+        click("setupSubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(snackbarText().startsWith("Setup failed: "), 30000);
+        QCOMPARE(statusOf(notifications + ".acl"), 404);
+        typeSecret("setupKeyField", "correct horse battery");
+        click("setupSubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("statusBar")), 30000);
+        QCOMPARE(statusOf(notifications), 200);
+        QVERIFY(bodyOf(notifications + ".acl").contains("AuthenticatedAgent"));
+    }
+
+    void cleanupTestCase()
+    {
+        stopApp();
+        runTask(SolidAuth::silentLogout());
+    }
+};
+
+QTEST_MAIN(TestSignInScreens)
+#include "tst_signin_screens.moc"
