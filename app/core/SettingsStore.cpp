@@ -24,3 +24,8 @@ void writeSetting(const QString &key, const QVariant &value)
 {
     QSettings().setValue(key, value);
 }
+
+void removeSetting(const QString &key)
+{
+    QSettings().remove(key);
+}

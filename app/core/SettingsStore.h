@@ -9,3 +9,4 @@
 
 // Writes one setting; Qt keeps the value in memory and flushes the file later.
 void writeSetting(const QString &key, const QVariant &value);
+void removeSetting(const QString &key);

@@ -170,7 +170,7 @@ QCoro::Task<> SolidLoginController::startUp()
         if (!*alive)
             co_return;
         SolidLoginStatusNotifier::instance().markLoggedOut();
-        writeSetting(QLatin1StringView(SignInSettings::clearSessionOnStartupKey), QVariant());
+        removeSetting(QLatin1StringView(SignInSettings::clearSessionOnStartupKey));
     }
     setAppDirName();
     SolidAuth::prewarmSolidAuthenticate(SignInSettings::oidcClientId(), SignInSettings::redirectUris(), defaultServer());

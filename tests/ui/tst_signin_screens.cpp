@@ -277,6 +277,53 @@ private slots:
         QVERIFY(bodyOf(notifications + ".acl").contains("AuthenticatedAgent"));
     }
 
+    // Cancel while the browser is open: no message, nothing stored, and a late redirect is refused.
+    void cancelWhileTheBrowserIsOpen()
+    {
+        QVERIFY(runTask(SolidAuth::silentLogout()));
+        stopApp();
+        QSettings().setValue("tesmor.skipLogin", false);
+        auto idle = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::stayIdle);
+        SolidAuth::setBrowser(idle);
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 15000);
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!idle->opened().isEmpty() && shown(item("busyCancel")), 30000);
+        QCOMPARE(item("busyText")->property("text").toString(), QString("Logging in..."));
+        screenshot("busy-1280");
+        screenshot("busy-700", 700);
+        m_window->resize(1280, 800);
+        click("busyCancel");
+        QTRY_VERIFY(!shown(item("busyCancel")));
+        QTest::qWait(500);
+        QVERIFY(!snackbarText().startsWith("Unable"));
+        QVERIFY(!runTask(LoginRecord::read()));
+        QTcpServer port;
+        QVERIFY(port.listen(QHostAddress::LocalHost, QUrl(QSettings().value("quelvio.loopbackRedirectUri").toString()).port()));
+        SolidAuth::setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
+    }
+
+    // Without "Stay signed in" the login lasts for this run only.
+    void aLoginWithoutStaySignedInEndsAtTheNextStart()
+    {
+        QVERIFY(item("staySignedIn")->property("checked").toBool());
+        // As a user's click does: the box changes, then tells the screen.
+        QMetaObject::invokeMethod(item("staySignedIn"), "toggle");
+        QMetaObject::invokeMethod(item("staySignedIn"), "toggled");
+        QTRY_VERIFY(!item("staySignedIn")->property("checked").toBool());
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 30000);
+        QVERIFY(QSettings().value("tesmor_clear_session_on_startup").toBool());
+        stopApp();
+        AuthDataManager::instance().removeAuthData();
+        DpopKeyManager::drop();
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
+        QVERIFY(!runTask(LoginRecord::read()));
+        QVERIFY(!QSettings().contains("tesmor_clear_session_on_startup"));
+        QVERIFY(!AuthDataManager::instance().isSignedIn());
+    }
+
     void cleanupTestCase()
     {
         stopApp();

@@ -59,6 +59,7 @@ Dialog {
             Layout.alignment: Qt.AlignHCenter
             visible: dialog.cancellable
             text: "Cancel"
+            font.capitalization: Font.MixedCase
             flat: true
             onClicked: dialog.cancelRequested()
         }

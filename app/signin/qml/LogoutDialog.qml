@@ -46,6 +46,7 @@ Dialog {
         }
         Button {
             text: "Cancel"
+            font.capitalization: Font.MixedCase
             flat: true
             enabled: !dialog.working
             onClicked: dialog.close()
@@ -53,6 +54,7 @@ Dialog {
         Button {
             objectName: "logoutOk"
             text: "OK"
+            font.capitalization: Font.MixedCase
             flat: true
             enabled: !dialog.working
             Layout.rightMargin: 16

@@ -87,6 +87,7 @@ Page {
                 Button {
                     objectName: "securityKeyCancel"
                     text: "Cancel"
+                    font.capitalization: Font.MixedCase
                     flat: true
                     enabled: !prompt.submitting
                     onClicked: card.closed()
@@ -94,6 +95,7 @@ Page {
                 Button {
                     objectName: "securityKeySubmit"
                     text: "Submit"
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     enabled: !prompt.submitting && keyField.text.length > 0
                     onClicked: card.submit()
