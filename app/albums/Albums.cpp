@@ -25,3 +25,10 @@ QCoro::Task<> Albums::load()
     emit changed();
     co_return;
 }
+
+void Albums::forgetUser()
+{
+    m_contents.clear();
+    m_error.clear();
+    emit changed();
+}

@@ -24,6 +24,9 @@ public:
 
     QCoro::Task<> load();
 
+    // Drops the signed-out user's data, so the next user never sees it.
+    void forgetUser();
+
 signals:
     void changed();
 

@@ -29,3 +29,10 @@ void Favourites::togglePath(const QString &path)
         m_paths.insert(path);
     emit changed();
 }
+
+void Favourites::forgetUser()
+{
+    m_paths.clear();
+    m_error.clear();
+    emit changed();
+}

@@ -28,6 +28,9 @@ public:
     // Demonstration hearts change on screen only; nothing is written.
     Q_INVOKABLE void togglePath(const QString &path);
 
+    // Drops the signed-out user's data, so the next user never sees it.
+    void forgetUser();
+
 signals:
     void changed();
 

@@ -18,6 +18,8 @@ public:
     Q_INVOKABLE bool isSharedOut(const QString &url) const { return m_sharedOut.contains(url); }
 
     QCoro::Task<> load(bool force) override;
+    // Drops the signed-out user's data, so the next user never sees it.
+    void forgetUser();
 
 private:
     QList<MediaItem> m_items;

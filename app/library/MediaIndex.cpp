@@ -47,6 +47,16 @@ QString MediaIndex::refreshedAtText() const
     return m_refreshedAt ? formatDateTime(m_refreshedAt) : QString();
 }
 
+void MediaIndex::forgetUser()
+{
+    m_ownItems.clear();
+    m_error.clear();
+    m_refreshedAt.reset();
+    m_truncated = false;
+    m_stale = true;
+    emit changed();
+}
+
 void MediaIndex::dispose()
 {
     if (m_sharedWithMe)

@@ -45,6 +45,8 @@ public:
 
     QCoro::Task<> refresh(bool force = false);
     void invalidate() { m_stale = true; }
+    // Drops what the signed-out user's pod gave; the next refresh starts from nothing.
+    void forgetUser();
     void dispose();
 
 signals:

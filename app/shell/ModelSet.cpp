@@ -4,6 +4,7 @@
 #include "albums/Albums.h"
 #include "albums/Favourites.h"
 #include "albums/SharedWithMe.h"
+#include "core/SignInState.h"
 #include "library/MediaIndex.h"
 #include "people/People.h"
 #include "shell/ViewPrefs.h"
@@ -22,6 +23,22 @@ ModelSet::ModelSet(QObject *parent) : QObject(parent)
     // Registered after SharedWithMe so that creating it can read that model.
     add<MediaIndex>(QStringLiteral("MediaIndex"), [this] { return new MediaIndex(sharedWithMe(), this); });
     add<People>(QStringLiteral("People"), [this] { return new People(this); });
+    connect(&SignInState::instance(), &SignInState::changed, this, [this] {
+        if (!SignInState::instance().isSignedIn())
+            forgetUserData();
+    });
+}
+
+void ModelSet::forgetUserData()
+{
+    if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
+        index->forgetUser();
+    if (auto *shared = static_cast<SharedWithMe *>(m_registrations[SharedWithMeSlot].instance))
+        shared->forgetUser();
+    if (auto *favourites = static_cast<Favourites *>(m_registrations[FavouritesSlot].instance))
+        favourites->forgetUser();
+    if (auto *albums = static_cast<Albums *>(m_registrations[AlbumsSlot].instance))
+        albums->forgetUser();
 }
 
 ModelSet::~ModelSet()

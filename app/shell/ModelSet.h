@@ -53,6 +53,8 @@ public:
     // Model names in the order they were registered, and those created so far.
     [[nodiscard]] QStringList registered() const;
     [[nodiscard]] QStringList created() const { return m_created; }
+    // What the models hold of a user, dropped when nobody is signed in any more.
+    void forgetUserData();
 
 private:
     // The registration order: the constructor adds the models in exactly this order.

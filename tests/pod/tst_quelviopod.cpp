@@ -1,11 +1,14 @@
 #include "GrantTestPods.h"
+#include "HeadlessBrowser.h"
 #include "PodTestServer.h"
+#include "pod/session/SolidAuthentication.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QtTest>
 
 // The command-line tool, run as a script would run it.
@@ -96,6 +99,29 @@ private slots:
         QVERIFY(usage.err.contains("--authenticated"));
     }
 
+    // Without a profile the tool acts as whoever signed in to Quelvio on this machine.
+    void usesTheStoredDesktopLogin()
+    {
+        const Result nobody = runTool({"status", "profile/card"});
+        QVERIFY(nobody.exitCode != 0);
+        QVERIFY2(nobody.err.contains("Nobody is signed in"), nobody.err.constData());
+
+        QNetworkAccessManager network;
+        const QuelvioTest::PodAccount account =
+            QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), "desktop"));
+        SolidAuth::setBrowser(std::make_shared<QuelvioTest::HeadlessBrowser>(account.email, account.password));
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString redirect = QStringLiteral("http://localhost:%1/redirect.html").arg(probe.serverPort());
+        probe.close();
+        QVERIFY(QuelvioTest::runTask(SolidAuth::solidAuthenticate(QuelvioTest::podServerBaseUrl().toString(),
+                                                                  "https://quelvio.invalid/client-profile.jsonld", {redirect})));
+        const Result status = runTool({"status", "profile/card"});
+        QVERIFY2(status.exitCode == 0, status.err.constData());
+        QCOMPARE(status.out.trimmed(), QByteArray("exist"));
+        QVERIFY(QuelvioTest::runTask(SolidAuth::silentLogout()));
+    }
+
 private:
     QString writeProfile(const QString &name, const QuelvioTest::PodAccount &account)
     {
@@ -123,11 +149,16 @@ private:
     Result run(const QStringList &arguments, const QByteArray &input = {}, const QString &key = "tool security key",
                const QString &profile = {})
     {
+        return runTool(QStringList{"--profile", profile.isEmpty() ? m_dir.filePath("profile.json") : profile} + arguments, input, key);
+    }
+
+    static Result runTool(const QStringList &arguments, const QByteArray &input = {}, const QString &key = "tool security key")
+    {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QUELVIO_SECURITY_KEY", key);
         process.setProcessEnvironment(environment);
-        process.start(QUELVIO_POD_TOOL, QStringList{"--profile", profile.isEmpty() ? m_dir.filePath("profile.json") : profile} + arguments);
+        process.start(QUELVIO_POD_TOOL, arguments);
         process.write(input);
         process.closeWriteChannel();
         process.waitForFinished(60'000);

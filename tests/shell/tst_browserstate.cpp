@@ -1,4 +1,6 @@
+#include "albums/Albums.h"
 #include "albums/Favourites.h"
+#include "albums/SharedWithMe.h"
 #include "core/QuelvioError.h"
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
@@ -58,6 +60,24 @@ private slots:
         (void)models.mediaIndex();
         QCOMPARE(models.created(), QStringList({"SharedWithMe", "MediaIndex"}));
         QCOMPARE(models.mediaIndex(), models.mediaIndex());
+    }
+
+    // The next person at this machine must never see what the last one's pod gave.
+    void signingOutDropsWhatTheModelsHold()
+    {
+        ModelSet models;
+        models.loadFrameModels();
+        QCoro::waitFor(models.mediaIndex()->refresh(true));
+        QVERIFY(!models.mediaIndex()->items().isEmpty());
+        QVERIFY(!models.favourites()->paths().isEmpty());
+        QVERIFY(!models.albums()->names().isEmpty());
+        SignInState::instance().setSignedIn(true);
+        SignInState::instance().setSignedIn(false);
+        QVERIFY(models.mediaIndex()->items().isEmpty());
+        QVERIFY(models.mediaIndex()->stale());
+        QVERIFY(models.favourites()->paths().isEmpty());
+        QVERIFY(models.albums()->names().isEmpty());
+        QVERIFY(models.sharedWithMe()->sharedItems().isEmpty());
     }
 
     void everySectionShowsTheDemonstrationLibrary_data()

@@ -20,7 +20,7 @@
 namespace {
 
 const char *usage =
-    "usage: quelvio-pod --profile FILE [--verbose] COMMAND [ARGS]\n"
+    "usage: quelvio-pod [--profile FILE] [--verbose] COMMAND [ARGS]\n"
     "  init                 create the key files of a fresh pod\n"
     "  write POD_PATH       store standard input, encrypted (--plain: as it is)\n"
     "  read POD_PATH        print a file, decrypted\n"
@@ -36,6 +36,7 @@ const char *usage =
     "  read URL             print a file of another pod shared with you, decrypted\n"
     "  rm POD_PATH          delete a file, revoking everyone's access first\n"
     "  history [FILTER]     print your permission log (entries whose resource contains FILTER)\n"
+    "Without --profile, the login Quelvio keeps on this machine is used.\n"
     "The security key comes from QUELVIO_SECURITY_KEY; paths are relative to the pod root.\n";
 
 void print(const QByteArray &bytes)
@@ -146,16 +147,22 @@ QCoro::Task<> run(QStringList arguments)
         else
             words.append(arguments[i]);
     }
-    if (words.isEmpty() || profilePath.isEmpty())
+    if (words.isEmpty())
         throw PodError(QString::fromLatin1(usage).trimmed());
-    QFile profileFile(profilePath);
-    if (!profileFile.open(QIODevice::ReadOnly))
-        throw PodError(QStringLiteral("The profile %1 cannot be read: %2").arg(profilePath, profileFile.errorString()));
     setAppDirName();
     KeyManager::instance().setRememberSecurityKey(false);
-    QCoro::Task<std::shared_ptr<ClientCredentialsSession>> signingIn =
-        ClientCredentialsSession::signIn(ClientCredentialsSession::readProfile(profileFile.readAll()));
-    AuthDataManager::instance().saveAuthData(co_await signingIn);
+    if (profilePath.isEmpty()) {
+        QCoro::Task<std::optional<SolidAuthData>> restoring = AuthDataManager::instance().loadAuthData();
+        if (!co_await restoring)
+            throw NotLoggedInException(QStringLiteral("Nobody is signed in on this machine: sign in with Quelvio, or give --profile FILE."));
+    } else {
+        QFile profileFile(profilePath);
+        if (!profileFile.open(QIODevice::ReadOnly))
+            throw PodError(QStringLiteral("The profile %1 cannot be read: %2").arg(profilePath, profileFile.errorString()));
+        QCoro::Task<std::shared_ptr<ClientCredentialsSession>> signingIn =
+            ClientCredentialsSession::signIn(ClientCredentialsSession::readProfile(profileFile.readAll()));
+        AuthDataManager::instance().saveAuthData(co_await signingIn);
+    }
     const QString webId = AuthDataManager::instance().webId();
 
     const QString command = words.takeFirst();
