@@ -1,13 +1,17 @@
 // The costs of the pod data layer that do not depend on the network: a DPoP proof, the unlock
-// (Argon2id), and encrypting a file for the pod against raw AES-256-CTR over the same bytes.
+// (Argon2id), and writing and reading an encrypted file against raw AES-256-CTR over the same
+// bytes, with the peak memory each needs.
 #include "pod/crypto/Crypto.h"
 #include "pod/session/DpopKeyManager.h"
 #include "pod/session/DpopProof.h"
 #include "pod/keys/KeyDerivation.h"
 #include "pod/keys/KeyFiles.h"
+#include "pod/keys/PodFiles.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 
 namespace {
@@ -51,24 +55,68 @@ void rawAesCtr(benchmark::State &state)
 }
 BENCHMARK(rawAesCtr)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
-// What writePod and readPod do to the bytes: encrypt, base64, Turtle, and back.
-void encryptedFileRoundTrip(benchmark::State &state)
-{
-    const QByteArray payload = Crypto::randomBytes(int(state.range(0))).toBase64().left(int(state.range(0)));
-    const QByteArray key = Crypto::randomBytes(32);
-    for (auto _ : state) {
-        const QByteArray iv = Crypto::randomBytes(16);
-        const QString stored = KeyFiles::writeEncryptedFile(
-            {QStringLiteral("quelvio/data/big.ttl"), QString::fromLatin1(iv.toBase64()), {},
-             QString::fromLatin1(Crypto::aesCtrEncrypt(key, iv, payload).toBase64())},
-            fileUrl);
-        const std::optional<KeyFiles::EncryptedFile> read = KeyFiles::readEncryptedFile(stored, fileUrl);
-        benchmark::DoNotOptimize(Crypto::aesCtrDecrypt(key, Crypto::fromBase64Strict(read->ivText.toLatin1()),
-                                                       Crypto::fromBase64Strict(read->encData.toLatin1())));
+// Peak memory above what the process held when the timed loop began, in MB: the kernel's
+// high-water mark is reset first. The target is at most four times the payload.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        // Freed blocks the allocator kept would otherwise hide the loop's own allocations.
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        m_baseline = kilobytes("VmRSS:");
     }
-    state.SetBytesProcessed(state.iterations() * payload.size());
+    [[nodiscard]] double extraMegabytes() const { return double(kilobytes("VmHWM:") - m_baseline) / 1024.0; }
+
+private:
+    static qint64 kilobytes(const QByteArray &field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+        }
+        return 0;
+    }
+    qint64 m_baseline = 0;
+};
+
+QString textPayload(qsizetype size)
+{
+    return QString::fromLatin1(Crypto::randomBytes(int(size)).toBase64().left(size));
 }
-BENCHMARK(encryptedFileRoundTrip)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// writePod's work on the text without the network: UTF-8, encryption, base64, the stored layout.
+void sealForPod(benchmark::State &state)
+{
+    const QString content = textPayload(state.range(0));
+    const QByteArray key = Crypto::randomBytes(32);
+    const PeakMemory peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PodFiles::sealFile(key, content.toUtf8(), fileUrl));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.counters["peak_MB"] = peak.extraMegabytes();
+}
+BENCHMARK(sealForPod)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// readPod's work on the stored file: the layout, base64, decryption, UTF-8.
+void openFromPod(benchmark::State &state)
+{
+    const QByteArray key = Crypto::randomBytes(32);
+    const QByteArray stored = PodFiles::sealFile(key, textPayload(state.range(0)).toUtf8(), fileUrl);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        std::optional<KeyFiles::EncryptedFile> file = KeyFiles::readEncryptedFile(stored, fileUrl);
+        benchmark::DoNotOptimize(QString::fromUtf8(PodFiles::openFile(key, std::move(*file))));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.counters["peak_MB"] = peak.extraMegabytes();
+}
+BENCHMARK(openFromPod)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

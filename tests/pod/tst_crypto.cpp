@@ -112,6 +112,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CryptoError, (void)Crypto::aesCtrDecrypt(key, lastCounter, ciphertext));
     }
 
+    // Stored values are decoded in place by OpenSSL, which is laxer than the format allows.
+    void base64IsStrict_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("no padding") << QByteArray("AAEC") << true;
+        QTest::newRow("one pad") << QByteArray("aGk=") << true;
+        QTest::newRow("two pads") << QByteArray("YQ==") << true;
+        QTest::newRow("two groups") << QByteArray("aGVsbG8=") << true;
+        QTest::newRow("missing padding") << QByteArray("aGk") << false;
+        QTest::newRow("space inside") << QByteArray("aG k=") << false;
+        QTest::newRow("leading space") << QByteArray(" aGk") << false;
+        QTest::newRow("trailing newline") << QByteArray("aGk\n") << false;
+        QTest::newRow("pad inside") << QByteArray("a=k=") << false;
+        QTest::newRow("pad before a group") << QByteArray("aGk=aGk=") << false;
+        QTest::newRow("three pads") << QByteArray("a===") << false;
+        QTest::newRow("url alphabet") << QByteArray("a-_=") << false;
+    }
+
+    void base64IsStrict()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        if (!valid) {
+            QVERIFY_THROWS_EXCEPTION(CryptoError, (void)Crypto::fromBase64Strict(text));
+            return;
+        }
+        const QByteArray decoded = Crypto::fromBase64Strict(text);
+        QCOMPARE(decoded, QByteArray::fromBase64(text));
+        QCOMPARE(Crypto::toBase64(decoded), text);
+    }
+
+    void base64MatchesQt()
+    {
+        for (int size = 0; size < 70; ++size) {
+            const QByteArray data = Crypto::randomBytes(size);
+            QCOMPARE(Crypto::toBase64(data), data.toBase64());
+            QCOMPARE(Crypto::fromBase64Strict(data.toBase64()), data);
+        }
+    }
+
     void wrongSizesAndBase64AreErrors()
     {
         QVERIFY_THROWS_EXCEPTION(CryptoError, (void)Crypto::aesCtrEncrypt(key.left(16), lastCounter, "x"));

@@ -76,8 +76,8 @@ bool canRead(const User &user, const QString &url)
 
 QString storedIv(const QString &url)
 {
-    const auto file = KeyFiles::readEncryptedFile(QString::fromUtf8(runTask(PodResources::getResource(url))), url);
-    return file ? file->ivText : QString();
+    const auto file = KeyFiles::readEncryptedFile(runTask(PodResources::getResource(url)), url);
+    return file ? QString::fromLatin1(file->ivText) : QString();
 }
 
 QStringList expectedLine(const QString &url, const User &owner, const QString &type, const User &actor, const QString &recipient,

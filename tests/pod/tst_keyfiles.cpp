@@ -92,20 +92,47 @@ private slots:
         }
     }
 
+    void encryptedFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("inheritKeyFrom");
+        QTest::newRow("own key") << "quelvio/data/albums/a.json.ttl" << "";
+        QTest::newRow("folder key") << "quelvio/data/albums/a.json.ttl" << "quelvio/data/albums/";
+        QTest::newRow("a value the writer escapes") << "quelvio/data/say \"hi\".ttl" << "";
+    }
+
+    // Written and read without the Turtle writer and parser, yet byte for byte what they give.
     void encryptedFiles()
     {
+        QFETCH(QString, path);
+        QFETCH(QString, inheritKeyFrom);
         const QString url = "http://localhost:3000/alice/quelvio/data/albums/a.json.ttl";
-        const KeyFiles::EncryptedFile file{"quelvio/data/albums/a.json.ttl", "aXY=", "quelvio/data/albums/", "ZGF0YQ=="};
-        const QString turtle = KeyFiles::writeEncryptedFile(file, url);
-        QVERIFY(turtle.contains("@prefix solidTerms:"));
-        QVERIFY(!turtle.contains("@prefix terms:"));
-        const std::optional<KeyFiles::EncryptedFile> read = KeyFiles::readEncryptedFile(turtle, url);
-        QVERIFY(read);
-        QCOMPARE(read->inheritKeyFrom, file.inheritKeyFrom);
-        QCOMPARE(read->encData, file.encData);
+        const KeyFiles::EncryptedFile file{path, "aXY=", inheritKeyFrom, "ZGF0YQ=="};
+        const QByteArray stored = KeyFiles::writeEncryptedFile(file, url);
+
+        TripleMap map;
+        const QString terms = KeyFiles::termsNamespace();
+        map.add(url, terms + "path", TripleValue::literal(path));
+        map.add(url, terms + "iv", TripleValue::literal("aXY="));
+        if (!inheritKeyFrom.isEmpty())
+            map.add(url, terms + "inheritKeyFrom", TripleValue::literal(inheritKeyFrom));
+        map.add(url, terms + "encData", TripleValue::literal("ZGF0YQ=="));
+        const QString written = tripleMapToTurtle(map, {{"solidTerms", terms}});
+        QCOMPARE(stored, written.toUtf8());
+        QVERIFY(stored.contains("@prefix solidTerms:"));
+        QVERIFY(!stored.contains("@prefix terms:"));
+
+        for (const QByteArray &layout : {stored, written.toUtf8().replace('\t', "  ").replace(" ;\n", ";\n")}) {
+            const std::optional<KeyFiles::EncryptedFile> read = KeyFiles::readEncryptedFile(layout, url);
+            QVERIFY(read);
+            QCOMPARE(read->path, path);
+            QCOMPARE(read->inheritKeyFrom, inheritKeyFrom);
+            QCOMPARE(read->ivText, file.ivText);
+            QCOMPARE(read->encData, file.encData);
+        }
         // Plain Turtle, or an encrypted file read under another address, is not encrypted content.
         QVERIFY(!KeyFiles::readEncryptedFile("<#a> <#b> \"c\".", url));
-        QVERIFY(!KeyFiles::readEncryptedFile(turtle, url + "x"));
+        QVERIFY(!KeyFiles::readEncryptedFile(stored, url + "x"));
     }
 };
 

@@ -166,6 +166,28 @@ private slots:
         QVERIFY(runTask(refreshNow()));
     }
 
+    // A refresh token the provider no longer honours ends the stored session.
+    void aRefusedRefreshEndsTheStoredSession()
+    {
+        QVERIFY(signIn());
+        auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
+        const auto tokens = runTask(SolidAuthSessionStore::instance().readTokens());
+        QVERIFY(tokens);
+        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        const std::shared_ptr<LoopbackListener> serving = ClientIdentity::serve(engine->config().oidcClientId, m_redirect);
+        QUrlQuery form;
+        form.addQueryItem("token", tokens->refreshToken);
+        form.addQueryItem("client_id", QUrl::toPercentEncoding(engine->config().oidcClientId));
+        QCOMPARE(runTask(PodHttpClient::instance().send({"POST", provider.revocationEndpoint,
+                                                         {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                                         form.toString(QUrl::FullyEncoded).toLatin1(), false}))
+                     .status,
+                 200);
+        QVERIFY(!runTask(refreshNow()));
+        QVERIFY(!runTask(SolidAuthSessionStore::instance().read()));
+        QVERIFY(!runTask(SolidAuthSessionStore::instance().readTokens()));
+    }
+
     void cancelFreesTheListener()
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);

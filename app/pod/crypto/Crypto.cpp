@@ -38,10 +38,11 @@ QByteArray digest(const EVP_MD *type, const QByteArray &data)
     return QByteArray(reinterpret_cast<const char *>(out), int(length));
 }
 
-QByteArray pad(const QByteArray &plaintext)
+QByteArray pad(QByteArray plaintext)
 {
     const int padding = ivBytes - int(plaintext.size() % ivBytes);
-    return plaintext + QByteArray(padding, char(padding));
+    plaintext.append(padding, char(padding));
+    return plaintext;
 }
 
 QByteArray unpad(QByteArray padded)
@@ -58,9 +59,9 @@ QByteArray unpad(QByteArray padded)
     return padded;
 }
 
-// One pass of an AES-256 mode over data whose length is already a multiple of the block size.
-QByteArray runCipher(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &key, const QByteArray &iv,
-                     const QByteArray &data)
+// One pass of an AES-256 mode over data whose length is already a multiple of the block size,
+// in place: files of megabytes need no second buffer.
+QByteArray runCipher(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &key, const QByteArray &iv, QByteArray data)
 {
     requireSize(key, aesKeyBytes, "AES key");
     requireSize(iv, ivBytes, "IV");
@@ -70,16 +71,14 @@ QByteArray runCipher(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &k
     if (!context || EVP_CipherInit_ex(context.get(), cipher, nullptr, keyBytes, ivData, encrypt ? 1 : 0) != 1)
         throw CryptoError(QStringLiteral("The cipher could not be set up."));
     EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    QByteArray out(data.size() + ivBytes, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    auto *outBytes = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_CipherUpdate(context.get(), outBytes, &written, reinterpret_cast<const unsigned char *>(data.constData()),
-                         int(data.size())) != 1 ||
-        EVP_CipherFinal_ex(context.get(), outBytes + written, &finalWritten) != 1)
+    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
+    // Whole blocks and no padding: the final step writes nothing.
+    if (EVP_CipherUpdate(context.get(), bytes, &written, bytes, int(data.size())) != 1 || written != data.size() ||
+        EVP_CipherFinal_ex(context.get(), bytes + written, &finalWritten) != 1 || finalWritten != 0)
         throw CryptoError(QStringLiteral("The cipher failed."));
-    out.truncate(written + finalWritten);
-    return out;
+    return data;
 }
 
 } // namespace
@@ -127,28 +126,28 @@ QByteArray argon2id(const QByteArray &password, const QByteArray &salt)
     return out;
 }
 
-QByteArray aesCtrEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext)
+QByteArray aesCtrEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext)
 {
-    return runCipher(EVP_aes_256_ctr(), true, key, iv, pad(plaintext));
+    return runCipher(EVP_aes_256_ctr(), true, key, iv, pad(std::move(plaintext)));
 }
 
-QByteArray aesCtrDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext)
+QByteArray aesCtrDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext)
 {
     if (ciphertext.size() % ivBytes != 0)
         throw CryptoError(QStringLiteral("The encrypted data is truncated."));
-    return unpad(runCipher(EVP_aes_256_ctr(), false, key, iv, ciphertext));
+    return unpad(runCipher(EVP_aes_256_ctr(), false, key, iv, std::move(ciphertext)));
 }
 
-QByteArray aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext)
+QByteArray aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext)
 {
-    return runCipher(EVP_aes_256_cbc(), true, key, iv, pad(plaintext));
+    return runCipher(EVP_aes_256_cbc(), true, key, iv, pad(std::move(plaintext)));
 }
 
-QByteArray aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext)
+QByteArray aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext)
 {
     if (ciphertext.size() % ivBytes != 0)
         throw CryptoError(QStringLiteral("The encrypted data is truncated."));
-    return unpad(runCipher(EVP_aes_256_cbc(), false, key, iv, ciphertext));
+    return unpad(runCipher(EVP_aes_256_cbc(), false, key, iv, std::move(ciphertext)));
 }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
@@ -163,12 +162,38 @@ QByteArray base64Url(const QByteArray &data)
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QByteArray fromBase64Strict(const QByteArray &text)
+QByteArray toBase64(const QByteArray &data)
 {
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        throw CryptoError(QStringLiteral("A stored value is not valid base64."));
-    return *result;
+    // The encoder ends its output with a NUL, which an empty QByteArray has no room for.
+    if (data.isEmpty())
+        return {};
+    QByteArray text(4 * ((data.size() + 2) / 3), Qt::Uninitialized);
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()),
+                                        reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
+    text.truncate(written);
+    return text;
+}
+
+QByteArray fromBase64Strict(QByteArray text)
+{
+    const auto invalid = [] { return CryptoError(QStringLiteral("A stored value is not valid base64.")); };
+    if (text.size() % 4 != 0)
+        throw invalid();
+    if (text.isEmpty())
+        return text;
+    // The decoder trims white space at either end and stops at "=": neither is base64 here.
+    const auto outside = [](char c) { return c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    if (outside(text.front()) || outside(text.at(text.size() - 1 - padding))
+        || QByteArrayView(text).first(text.size() - padding).contains('='))
+        throw invalid();
+    // In place: each group of four characters is read before its three bytes are written.
+    auto *bytes = reinterpret_cast<unsigned char *>(text.data());
+    const int decoded = EVP_DecodeBlock(bytes, bytes, int(text.size()));
+    if (decoded < 0)
+        throw invalid();
+    text.truncate(decoded - padding);
+    return text;
 }
 
 } // namespace Crypto

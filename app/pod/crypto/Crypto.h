@@ -22,16 +22,18 @@ inline constexpr int saltBytes = 16;
 
 // AES-256 in counter mode over the PKCS#7-padded plaintext; the counter starts at the IV and
 // counts as one 128-bit big-endian number.
-[[nodiscard]] QByteArray aesCtrEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext);
-[[nodiscard]] QByteArray aesCtrDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext);
-[[nodiscard]] QByteArray aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext);
-[[nodiscard]] QByteArray aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext);
+[[nodiscard]] QByteArray aesCtrEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext);
+[[nodiscard]] QByteArray aesCtrDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext);
+[[nodiscard]] QByteArray aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext);
+[[nodiscard]] QByteArray aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext);
 
 // Compares without an early exit, so the time taken tells nothing about where texts differ.
 [[nodiscard]] bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
 [[nodiscard]] QByteArray base64Url(const QByteArray &data);
+// Standard base64 with padding, the same as QByteArray::toBase64, at several times its speed.
+[[nodiscard]] QByteArray toBase64(const QByteArray &data);
 // Standard base64 with padding; throws on anything else.
-[[nodiscard]] QByteArray fromBase64Strict(const QByteArray &text);
+[[nodiscard]] QByteArray fromBase64Strict(QByteArray text);
 
 } // namespace Crypto

@@ -66,11 +66,13 @@ QCoro::Task<> writeAcl(QString url, bool isFile, AclRules rules)
     co_await writing;
 }
 
-std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QString &text, const QString &url)
+std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QByteArray &stored, const QString &url)
 {
     TripleMap map;
     try {
-        map = turtleToTripleMap(text, url);
+        if (std::optional<KeyFiles::EncryptedFile> file = KeyFiles::readEncryptedFile(stored, url))
+            return file;
+        map = turtleToTripleMap(QString::fromUtf8(stored), url);
     } catch (const TurtleParseException &) {
         return std::nullopt;
     }
@@ -84,8 +86,8 @@ std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QString &text, cons
             continue;
         const std::optional<TripleValue> path = map.value(subject, terms + QStringLiteral("path"));
         const std::optional<TripleValue> inherit = map.value(subject, terms + QStringLiteral("inheritKeyFrom"));
-        return KeyFiles::EncryptedFile{path ? path->text() : QString(), iv->text(), inherit ? inherit->text() : QString(),
-                                       encData->text()};
+        return KeyFiles::EncryptedFile{path ? path->text() : QString(), iv->text().toUtf8(), inherit ? inherit->text() : QString(),
+                                       encData->text().toUtf8()};
     }
     return std::nullopt;
 }
@@ -96,7 +98,7 @@ QCoro::Task<> decryptInPlace(QString url)
         co_return;
     QCoro::Task<QByteArray> reading = PodResources::getResource(url);
     const QByteArray stored = co_await reading;
-    const std::optional<KeyFiles::EncryptedFile> file = encryptedFileIn(QString::fromUtf8(stored), url);
+    std::optional<KeyFiles::EncryptedFile> file = encryptedFileIn(stored, url);
     if (!file)
         co_return;
     QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(url, file->inheritKeyFrom);
@@ -105,8 +107,7 @@ QCoro::Task<> decryptInPlace(QString url)
         throw PodError(QStringLiteral("No individual encryption key available for \"%1\"; cannot decrypt the file for "
                                       "public/authenticated-user sharing.")
                            .arg(url));
-    const QByteArray plaintext = Crypto::aesCtrDecrypt(*key, Crypto::fromBase64Strict(file->ivText.toLatin1()),
-                                                       Crypto::fromBase64Strict(file->encData.toLatin1()));
+    const QByteArray plaintext = PodFiles::openFile(*key, std::move(*file));
     QCoro::Task<bool> writing = RecipientPods::putText(url, plaintext, plaintextMediaType(plaintext, url));
     co_await writing;
 }
@@ -119,7 +120,7 @@ QCoro::Task<> encryptInPlace(QString url)
     }
     QCoro::Task<QByteArray> reading = PodResources::getResource(url);
     const QByteArray stored = co_await reading;
-    if (encryptedFileIn(QString::fromUtf8(stored), url))
+    if (encryptedFileIn(stored, url))
         co_return;
     QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(url);
     std::optional<QByteArray> key = co_await finding;
@@ -132,10 +133,7 @@ QCoro::Task<> encryptInPlace(QString url)
         QCoro::Task<> adding = KeyManager::instance().addIndividualKey(*key, extractResourcePathFromUrl(url));
         co_await adding;
     }
-    const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
-    const KeyFiles::EncryptedFile file{extractResourcePathFromUrl(url), QString::fromLatin1(iv.toBase64()), QString(),
-                                       QString::fromLatin1(Crypto::aesCtrEncrypt(*key, iv, stored).toBase64())};
-    QCoro::Task<bool> writing = RecipientPods::putText(url, KeyFiles::writeEncryptedFile(file, url).toUtf8(), "text/turtle");
+    QCoro::Task<bool> writing = RecipientPods::putText(url, PodFiles::sealFile(*key, stored, url), "text/turtle");
     co_await writing;
 }
 

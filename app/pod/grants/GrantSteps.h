@@ -28,7 +28,7 @@ QCoro::Task<AclRules> readAclRules(QString url, bool isFile, QString ownerWebId)
 QCoro::Task<> writeAcl(QString url, bool isFile, AclRules rules);
 
 // The encrypted file in the text: under the URL's own subject, else under any other one.
-[[nodiscard]] std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QString &text, const QString &url);
+[[nodiscard]] std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QByteArray &stored, const QString &url);
 
 // A public or authenticated-user grant: the encrypted file becomes its plaintext, stored with a
 // media type that matches it. Plaintext files stay as they are.

@@ -1,6 +1,7 @@
 #include "pod/keys/KeyFiles.h"
 
 #include "pod/PodErrors.h"
+#include "pod/keys/EncryptedFileLayout.h"
 
 namespace KeyFiles {
 namespace {
@@ -118,13 +119,15 @@ QString writePublicKeyFile(const QByteArray &trimmedKey, const QString &fileUrl)
     return tripleMapToTurtle(map, keyFilePrefixes());
 }
 
-std::optional<EncryptedFile> readEncryptedFile(const QString &turtle, const QString &fileUrl)
+std::optional<EncryptedFile> readEncryptedFile(const QByteArray &stored, const QString &fileUrl)
 {
-    const TripleMap map = turtleToTripleMap(turtle, fileUrl);
+    if (std::optional<EncryptedFile> file = EncryptedFileLayout::read(stored, fileUrl, termsNamespace()))
+        return file;
+    const TripleMap map = turtleToTripleMap(QString::fromUtf8(stored), fileUrl);
     const QString duplicate = QStringLiteral("The encrypted file %1 is damaged.").arg(fileUrl);
     EncryptedFile file;
-    file.ivText = single(map, fileUrl, term("iv"), duplicate);
-    file.encData = single(map, fileUrl, term("encData"), duplicate);
+    file.ivText = single(map, fileUrl, term("iv"), duplicate).toUtf8();
+    file.encData = single(map, fileUrl, term("encData"), duplicate).toUtf8();
     if (file.ivText.isEmpty() || file.encData.isEmpty())
         return std::nullopt;
     file.path = single(map, fileUrl, term("path"), duplicate);
@@ -132,15 +135,17 @@ std::optional<EncryptedFile> readEncryptedFile(const QString &turtle, const QStr
     return file;
 }
 
-QString writeEncryptedFile(const EncryptedFile &file, const QString &fileUrl)
+QByteArray writeEncryptedFile(const EncryptedFile &file, const QString &fileUrl)
 {
+    if (std::optional<QByteArray> stored = EncryptedFileLayout::write(file, fileUrl, termsNamespace()))
+        return *stored;
     TripleMap map;
     put(map, fileUrl, term("path"), file.path);
-    put(map, fileUrl, term("iv"), file.ivText);
+    put(map, fileUrl, term("iv"), QString::fromUtf8(file.ivText));
     if (!file.inheritKeyFrom.isEmpty())
         put(map, fileUrl, term("inheritKeyFrom"), file.inheritKeyFrom);
-    put(map, fileUrl, term("encData"), file.encData);
-    return tripleMapToTurtle(map, {{QStringLiteral("solidTerms"), termsNamespace()}});
+    put(map, fileUrl, term("encData"), QString::fromUtf8(file.encData));
+    return tripleMapToTurtle(map, {{QStringLiteral("solidTerms"), termsNamespace()}}).toUtf8();
 }
 
 } // namespace KeyFiles

@@ -34,9 +34,9 @@ using IndividualKeyTable = InsertionOrderedMap<IndividualKeyEntry>;
 
 struct EncryptedFile {
     QString path;
-    QString ivText;
+    QByteArray ivText; // base64
     QString inheritKeyFrom; // empty: the file's own key
-    QString encData;
+    QByteArray encData; // base64; large, so kept as bytes
 };
 
 // Each reader throws PodError (with the stored texts' own error messages) on a malformed file.
@@ -51,8 +51,11 @@ struct EncryptedFile {
 [[nodiscard]] QByteArray readPublicKeyFile(const QString &turtle, const QString &fileUrl);
 [[nodiscard]] QString writePublicKeyFile(const QByteArray &trimmedKey, const QString &fileUrl);
 
-// None when the text is not an encrypted file (no subject for the URL, or no iv or encData).
-[[nodiscard]] std::optional<EncryptedFile> readEncryptedFile(const QString &turtle, const QString &fileUrl);
-[[nodiscard]] QString writeEncryptedFile(const EncryptedFile &file, const QString &fileUrl);
+// None when the stored bytes are no encrypted file (no subject for the URL, or no iv or encData).
+// Files in the exact layout this application writes are read without the Turtle parser.
+[[nodiscard]] std::optional<EncryptedFile> readEncryptedFile(const QByteArray &stored, const QString &fileUrl);
+// The stored bytes (UTF-8 Turtle); written without the Turtle writer, to the same bytes, when no
+// value needs escaping.
+[[nodiscard]] QByteArray writeEncryptedFile(const EncryptedFile &file, const QString &fileUrl);
 
 } // namespace KeyFiles

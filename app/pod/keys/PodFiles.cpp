@@ -133,13 +133,8 @@ QCoro::Task<> writePod(QString path, QString content, WriteOptions options)
         throw PodError(QStringLiteral("Unable to determine if file %1 exists, writePod() aborted").arg(quoted(url)));
 
     QByteArray body = content.toUtf8();
-    if (options.encrypted) {
-        const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
-        const KeyFiles::EncryptedFile file{extractResourcePathFromUrl(url), QString::fromLatin1(iv.toBase64()),
-                                           folderUrl.isEmpty() ? QString() : extractResourcePathFromUrl(folderUrl, false),
-                                           QString::fromLatin1(Crypto::aesCtrEncrypt(key, iv, body).toBase64())};
-        body = KeyFiles::writeEncryptedFile(file, url).toUtf8();
-    }
+    if (options.encrypted)
+        body = sealFile(key, std::move(body), url, folderUrl.isEmpty() ? QString() : extractResourcePathFromUrl(folderUrl, false));
     QCoro::Task<> putting = PodResources::createResource(url, body, contentType);
     co_await putting;
     if (options.createAcl) {
@@ -175,23 +170,35 @@ QCoro::Task<QString> readPod(QString path, PathType pathType)
         throw PodError(QStringLiteral("Unknown error."));
 
     QCoro::Task<QByteArray> reading = PodResources::getResource(url);
-    const QString text = QString::fromUtf8(co_await reading);
+    const QByteArray stored = co_await reading;
     if (!url.toLower().endsWith(QStringLiteral(".ttl")))
-        co_return text;
+        co_return QString::fromUtf8(stored);
     std::optional<KeyFiles::EncryptedFile> file;
     try {
-        file = KeyFiles::readEncryptedFile(text, url);
+        file = KeyFiles::readEncryptedFile(stored, url);
     } catch (const TurtleParseException &) {
         // Not Turtle, so not an encrypted file: a file shared in the clear, for instance.
     }
     if (!file)
-        co_return text;
+        co_return QString::fromUtf8(stored);
     QCoro::Task<std::optional<QByteArray>> finding = findFileKey(url, file->inheritKeyFrom);
     const std::optional<QByteArray> key = co_await finding;
     if (!key)
         throw PodError(QStringLiteral("No encryption key found for %1").arg(url));
-    co_return QString::fromUtf8(Crypto::aesCtrDecrypt(*key, Crypto::fromBase64Strict(file->ivText.toLatin1()),
-                                                      Crypto::fromBase64Strict(file->encData.toLatin1())));
+    co_return QString::fromUtf8(openFile(*key, std::move(*file)));
+}
+
+QByteArray sealFile(const QByteArray &key, QByteArray plaintext, const QString &url, const QString &inheritKeyFrom)
+{
+    const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
+    const KeyFiles::EncryptedFile file{extractResourcePathFromUrl(url), iv.toBase64(), inheritKeyFrom,
+                                       Crypto::toBase64(Crypto::aesCtrEncrypt(key, iv, std::move(plaintext)))};
+    return KeyFiles::writeEncryptedFile(file, url);
+}
+
+QByteArray openFile(const QByteArray &key, KeyFiles::EncryptedFile file)
+{
+    return Crypto::aesCtrDecrypt(key, Crypto::fromBase64Strict(file.ivText), Crypto::fromBase64Strict(std::move(file.encData)));
 }
 
 } // namespace PodFiles

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/keys/KeyFiles.h"
 #include "pod/resources/PodTypes.h"
 
 #include <QtCore/QByteArray>
@@ -21,6 +22,13 @@ struct WriteOptions {
 
 QCoro::Task<> writePod(QString path, QString content, WriteOptions options = {});
 QCoro::Task<QString> readPod(QString path, PathType pathType = PathType::relativeToData);
+
+// The stored form of the bytes encrypted under the key with a fresh IV, for the file at the URL.
+// Both work in place on buffers handed over with std::move: payloads run to megabytes.
+[[nodiscard]] QByteArray sealFile(const QByteArray &key, QByteArray plaintext, const QString &url,
+                                  const QString &inheritKeyFrom = {});
+// The bytes an encrypted file holds; throws CryptoError when it is damaged.
+[[nodiscard]] QByteArray openFile(const QByteArray &key, KeyFiles::EncryptedFile file);
 // The key that decrypts the encrypted file at the URL: the individual key of the file, or of the
 // folder named by its inheritKeyFrom (a pod-relative path), else a key shared with the user for it.
 QCoro::Task<std::optional<QByteArray>> findFileKey(QString fileUrl, QString inheritKeyFrom = {});

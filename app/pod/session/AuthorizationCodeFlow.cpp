@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
 #include <chrono>
+#include <openssl/crypto.h>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -88,7 +89,10 @@ QString AuthorizationCodeFlow::codeFrom(const QUrl &redirect) const
     auto item = [&query](const char *name) { return query.queryItemValue(QLatin1StringView(name), QUrl::FullyDecoded); };
     if (redirect.isEmpty())
         throw SolidAuthTokenException(QStringLiteral("Login cancelled or failed."));
-    if (item("state") != m_state)
+    const QByteArray returnedState = item("state").toUtf8();
+    const QByteArray expectedState = m_state.toUtf8();
+    if (returnedState.size() != expectedState.size()
+        || CRYPTO_memcmp(returnedState.constData(), expectedState.constData(), size_t(expectedState.size())) != 0)
         throw SolidAuthTokenException(QStringLiteral("The sign-in answer does not belong to this sign-in."));
     if (query.hasQueryItem(QStringLiteral("iss")) && item("iss") != m_request.provider.issuer)
         throw SolidAuthTokenException(QStringLiteral("The sign-in answer comes from %1, not from %2.").arg(item("iss"), m_request.provider.issuer));

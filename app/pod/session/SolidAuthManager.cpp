@@ -185,8 +185,13 @@ QCoro::Task<std::optional<SolidAuthData>> SolidAuthManager::refresh()
     const PodResponse response = co_await asking;
     const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
     if (response.status != 200 || answer.value(QStringLiteral("access_token")).toString().isEmpty()) {
-        QUELVIO_LOG << "The token refresh at " << endpoint.toString() << " failed: HTTP " << response.status << ' '
-                    << answer.value(QStringLiteral("error")).toString();
+        const QString error = answer.value(QStringLiteral("error")).toString();
+        QUELVIO_LOG << "The token refresh at " << endpoint.toString() << " failed: HTTP " << response.status << ' ' << error;
+        // Only the provider's refusal ends the stored session; an outage or a hiccup keeps it.
+        if (error == QLatin1StringView("invalid_grant") || error == QLatin1StringView("invalid_client")) {
+            QCoro::Task<> forgetting = forgetUser();
+            co_await forgetting;
+        }
         co_return std::nullopt;
     }
     QCoro::Task<> keeping = keepTokens(OidcTokens::fromTokenResponse(answer, m_tokens->refreshToken));

@@ -316,22 +316,20 @@ QCoro::Task<std::shared_ptr<SessionEngine>> restoreStoredSession()
     auto engine = std::make_shared<SolidAuthManager>(SolidOidcConfig{record->oidcClientId, record->redirectUri, {}});
     QCoro::Task<std::optional<SolidAuthData>> restoring = engine->restore();
     std::optional<SolidAuthData> data;
-    bool unreachable = false;
     bool failed = false;
     try {
         data = co_await restoring;
-    } catch (const PodUnreachableError &failure) {
-        QUELVIO_LOG << "The provider cannot be reached; the stored session is kept for the next start: " << failure.text();
-        unreachable = true;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "Session restore failed — clearing stored session: " << failure.text();
+        // An outage or a broken provider says nothing about the tokens: keep them for the next try.
+        // Only missing tokens, or a refresh the provider refuses, end the stored session.
+        QUELVIO_LOG << "Session restore failed; the stored session is kept: " << failure.text();
         failed = true;
     }
-    if (unreachable) {
+    if (failed) {
         DpopKeyManager::drop();
         co_return std::shared_ptr<SessionEngine>();
     }
-    if (failed || !data) {
+    if (!data) {
         QCoro::Task<> forgetting = engine->forgetUser();
         co_await forgetting;
         co_return std::shared_ptr<SessionEngine>();
