@@ -176,6 +176,17 @@ private slots:
         screenshot("setup-700", 700);
         m_window->resize(1280, 800);
 
+        // What will be created, relative to the application folder.
+        click("setupResources");
+        QTRY_VERIFY(shown(item("resourcesList")));
+        const QStringList names = item("resourcesList")->property("model").toStringList();
+        for (const QString &name : {"sharing/", "sharing/public-key.ttl", "encryption/enc-keys.ttl", "logs/permissions-log.ttl"})
+            QVERIFY2(names.contains(name), qPrintable(names.join(", ")));
+        QVERIFY(std::is_sorted(names.cbegin(), names.cend()));
+        screenshot("resources-1280");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shown(item("resourcesList")));
+
         typeSecret("setupKeyField", "correct horse battery");
         typeSecret("setupRetypeField", "correct horse");
         click("setupSubmit");

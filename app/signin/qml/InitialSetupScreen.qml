@@ -197,6 +197,7 @@ Page {
                 Layout.fillHeight: true
                 clip: true
                 model: controller.resourceNames
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: RowLayout {
                     required property string modelData
                     spacing: 8
