@@ -188,6 +188,21 @@ private slots:
         QVERIFY(!runTask(SolidAuthSessionStore::instance().readTokens()));
     }
 
+    // Try another WebID: a logout between the prewarm and the click drops the process's key.
+    void aPrewarmedSignInSurvivesALogout()
+    {
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
+        SolidAuth::setBrowser(browser);
+        const QString clientId = "https://quelvio.invalid/clientid.jsonld";
+        runTask(SolidAuth::prewarmSolidAuthenticate(clientId, {m_redirect}, m_server));
+        QVERIFY(DpopKeyManager::current());
+        QVERIFY(runTask(SolidAuth::silentLogout()));
+        QVERIFY(!DpopKeyManager::current());
+        const auto result = runTask(SolidAuth::solidAuthenticate(m_server, clientId, {m_redirect}));
+        QVERIFY2(result, qPrintable(browser->failure()));
+        QCOMPARE(statusOf(m_account.podRoot), 200);
+    }
+
     void cancelFreesTheListener()
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);

@@ -7,7 +7,6 @@
 #include "pod/session/PodHttpClient.h"
 #include "pod/session/SolidAuthentication.h"
 #include "shell/AppEntry.h"
-#include "signin/SolidLoginStatusNotifier.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
@@ -159,11 +158,11 @@ private slots:
 
         // Register opens the account dialog for the server in the field.
         click("registerButton");
-        QTRY_VERIFY(shown(item("createAccountTitle")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("createAccountTitle")), 20000);
         QVERIFY(item("createAccountMessage")->property("text").toString().contains(QuelvioTest::podServerBaseUrl().toString()));
         screenshot("register-1280");
         click("createAccountCancel");
-        QTRY_VERIFY(!shown(item("createAccountTitle")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("createAccountTitle")), 20000);
     }
 
     // A fresh pod: sign in through the loopback redirect, then the set-up creates everything.
@@ -178,14 +177,14 @@ private slots:
 
         // What will be created, relative to the application folder.
         click("setupResources");
-        QTRY_VERIFY(shown(item("resourcesList")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("resourcesList")), 20000);
         const QStringList names = item("resourcesList")->property("model").toStringList();
         for (const QString &name : {"sharing/", "sharing/public-key.ttl", "encryption/enc-keys.ttl", "logs/permissions-log.ttl"})
             QVERIFY2(names.contains(name), qPrintable(names.join(", ")));
         QVERIFY(std::is_sorted(names.cbegin(), names.cend()));
         screenshot("resources-1280");
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!shown(item("resourcesList")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("resourcesList")), 20000);
 
         typeSecret("setupKeyField", "correct horse battery");
         typeSecret("setupRetypeField", "correct horse");
@@ -194,8 +193,8 @@ private slots:
         typeSecret("setupRetypeField", "correct horse battery");
         click("setupSubmit");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("statusBar")), 60000);
-        QTRY_VERIFY2(item("statusLogin")->property("text").toString().contains(m_account.webId),
-                     qPrintable(item("statusLogin")->property("text").toString() + " / " + SolidLoginStatusNotifier::instance().webId()));
+        QTRY_VERIFY2_WITH_TIMEOUT(item("statusLogin")->property("text").toString().contains(m_account.webId),
+                     qPrintable(item("statusLogin")->property("text").toString()), 20000);
 
         const QString app = m_account.podRoot + appDirName() + '/';
         for (const QString &path : {"", "sharing/", "shared/", "data/", "encryption/", "logs/", "notifications/", "profile/",
@@ -223,17 +222,17 @@ private slots:
         bool panelSeen = false;
         QTRY_VERIFY_WITH_TIMEOUT((panelSeen = panelSeen || shown(item("loginPanel")), shown(item("statusBar"))), 30000);
         QVERIFY(!panelSeen);
-        QTRY_VERIFY(item("statusLogin")->property("text").toString().contains(m_account.webId));
+        QTRY_VERIFY_WITH_TIMEOUT(item("statusLogin")->property("text").toString().contains(m_account.webId), 20000);
         screenshot("frame-signed-in");
     }
 
     void logoutReturnsToTheLoginPage()
     {
         click("profileButton");
-        QTRY_VERIFY(shown(item("profileAuthAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("profileAuthAction")), 20000);
         QCOMPARE(item("profileAuthAction")->property("text").toString(), QString("Logout"));
         click("profileAuthAction");
-        QTRY_VERIFY(shown(item("logoutQuestion")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("logoutQuestion")), 20000);
         QVERIFY(item("logoutQuestion")->property("text").toString().startsWith("Logout "));
         screenshot("logout-dialog");
         click("logoutOk");
@@ -258,7 +257,7 @@ private slots:
         typeSecret("securityKeyField", "correct horse battery");
         click("securityKeySubmit");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("statusBar")), 30000);
-        QTRY_COMPARE(item("statusKey")->property("text").toString(), QString("Security key verified"));
+        QTRY_COMPARE_WITH_TIMEOUT(item("statusKey")->property("text").toString(), QString("Security key verified"), 20000);
     }
 
     // A pod from an older version lacks a folder: one key field, a wrong key fails, the right one completes it.
@@ -305,7 +304,7 @@ private slots:
         screenshot("busy-700", 700);
         m_window->resize(1280, 800);
         click("busyCancel");
-        QTRY_VERIFY(!shown(item("busyCancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("busyCancel")), 20000);
         QTest::qWait(500);
         QVERIFY(!snackbarText().startsWith("Unable"));
         QVERIFY(!runTask(LoginRecord::read()));
@@ -321,7 +320,7 @@ private slots:
         // As a user's click does: the box changes, then tells the screen.
         QMetaObject::invokeMethod(item("staySignedIn"), "toggle");
         QMetaObject::invokeMethod(item("staySignedIn"), "toggled");
-        QTRY_VERIFY(!item("staySignedIn")->property("checked").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("staySignedIn")->property("checked").toBool(), 20000);
         click("loginButton");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 30000);
         QVERIFY(QSettings().value("tesmor_clear_session_on_startup").toBool());

@@ -1,7 +1,9 @@
 #include "pod/session/DpopKeyManager.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QHash>
 #include <memory>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -41,6 +43,17 @@ DpopKeyManager &DpopKeyManager::ensure()
         slot().reset(new DpopKeyManager(key.privatePem(), key.publicPem()));
     }
     return *slot();
+}
+
+QCoro::Task<> DpopKeyManager::prepare()
+{
+    if (slot())
+        co_return;
+    QFuture<RsaKey> generating = QtConcurrent::run(&RsaKey::generate);
+    const RsaKey key = co_await generating;
+    // A key restored or made meanwhile stays: proofs may already be bound to it.
+    if (!slot())
+        slot().reset(new DpopKeyManager(key.privatePem(), key.publicPem()));
 }
 
 DpopKeyManager &DpopKeyManager::restore(const QByteArray &privatePem, const QByteArray &publicPem)

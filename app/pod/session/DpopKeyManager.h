@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // The process-wide key pair that DPoP proofs are bound to. Created on first need, replaced when
 // a stored session is restored, dropped at logout.
@@ -12,6 +13,8 @@ public:
     static DpopKeyManager *current();
     // Generates a new RSA-2048 pair unless one is already in use.
     static DpopKeyManager &ensure();
+    // As ensure(), generating on a worker thread: the window stays responsive meanwhile.
+    static QCoro::Task<> prepare();
     static DpopKeyManager &restore(const QByteArray &privatePem, const QByteArray &publicPem);
     static void drop();
 

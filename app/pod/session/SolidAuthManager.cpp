@@ -80,6 +80,9 @@ const DpopKeyManager &SolidAuthManager::dpopKeys() const
 
 QCoro::Task<> SolidAuthManager::initForIssuer(QString issuer, std::optional<QStringList> scopeOverride)
 {
+    // A logout since this engine was prepared (Try another WebID) dropped the process's key.
+    QCoro::Task<> preparing = DpopKeyManager::prepare();
+    co_await preparing;
     if (m_provider && m_provider->issuer == issuer && !scopeOverride)
         co_return;
     if (scopeOverride)
@@ -90,7 +93,6 @@ QCoro::Task<> SolidAuthManager::initForIssuer(QString issuer, std::optional<QStr
     }
     QCoro::Task<> syncing = ServerClock::instance().syncWith(issuer, PodHttpClient::instance().network());
     co_await syncing;
-    DpopKeyManager::ensure();
     QCoro::Task<OidcProvider> discovering = OidcProvider::discover(issuer);
     m_provider = co_await discovering;
 }
