@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UBSan, apart from the main
 # build. Usage: fuzz/build.sh [build folder]; then, for example,
 #   /tmp/build-fuzz/fuzz_turtle -dict=fuzz/turtle.dict -max_total_time=180 /tmp/corpus-turtle fuzz/corpus/turtle
-# (the first corpus folder collects new inputs; keep the seeds in fuzz/corpus small).
+# (the first corpus folder collects new inputs; fuzz/corpus holds the seeds plus the merged
+# corpus of the last long runs, made with -merge=1).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-/tmp/build-fuzz}
