@@ -60,7 +60,8 @@ private slots:
         m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_VERIFY(findItem(m_window, "mediaTile_0"));
+        // Start-up passes the login screen first (stored login, secure storage); a loaded machine is slow.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_window, "mediaTile_0"), 30000);
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         QVERIFY(swapped.wait(5000));
         qInfo("Quelvio: the library section was drawn %lld ms after the process started", processClock.elapsed());

@@ -97,8 +97,7 @@ ApplicationWindow {
         modal: true
         anchors.centerIn: Overlay.overlay
         width: Math.min(420, root.width - 32)
-        Label {
-            width: logoutFailed.availableWidth
+        contentItem: Label {
             text: logoutFailed.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -28,9 +28,9 @@ Dialog {
         return "Logout from the remote Solid Server for " + name.charAt(0).toUpperCase() + name.slice(1) + "?"
     }
 
-    Label {
+    // As the content item, the label gets the dialog's width instead of asking for one.
+    contentItem: Label {
         objectName: "logoutQuestion"
-        width: dialog.availableWidth
         text: dialog.question()
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

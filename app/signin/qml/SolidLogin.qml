@@ -280,8 +280,7 @@ Page {
         width: Math.min(460, screen.width - 32)
         standardButtons: Dialog.Ok
         onClosed: controller.keyPromptClosed()
-        Label {
-            width: notInitialised.availableWidth
+        contentItem: Label {
             wrapMode: Text.Wrap
             text: "Your Pod does not appear to be initialised for this app — its encryption keys were not found on the server.\n\n"
                   + "Please log out and log in again to run the setup and re-initialise your Pod."
