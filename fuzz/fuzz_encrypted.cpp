@@ -4,7 +4,6 @@
 #include "pod/crypto/Crypto.h"
 #include "pod/keys/KeyFiles.h"
 
-#include <QtCore/QLoggingCategory>
 #include <cstdint>
 
 namespace {
@@ -13,12 +12,6 @@ const QString folder = QStringLiteral("http://localhost:3000/alice/quelvio/");
 const QByteArray key(32, '\x5a');
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("Quelvio.debug=false"));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

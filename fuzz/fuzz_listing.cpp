@@ -4,7 +4,6 @@
 #include "pod/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 
-#include <QtCore/QLoggingCategory>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,12 +25,6 @@ void check(const ContainerEntry &entry, bool isDir)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("Quelvio.debug=false"));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,7 +3,6 @@
 #include "pod/PodErrors.h"
 #include "pod/resources/TurtleTripleMap.h"
 
-#include <QtCore/QLoggingCategory>
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,12 +32,6 @@ void roundTrip(const QString &text, const QString &base)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("Quelvio.debug=false"));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

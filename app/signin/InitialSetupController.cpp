@@ -1,6 +1,5 @@
 #include "signin/InitialSetupController.h"
 
-#include "core/QuelvioError.h"
 #include "pod/session/AuthDataManager.h"
 #include "signin/PodSetup.h"
 #include "signin/PodStructure.h"
@@ -93,15 +92,9 @@ QCoro::Task<> InitialSetupController::run(QString securityKey)
     m_working = true;
     emit workingChanged();
     const StructureTestResult missing = StructureTestResult::fromVariant(m_result);
-    QString failure;
-    QCoro::Task<> completing = PodSetup::initPod(securityKey, missing.folders, missing.files, m_updateMode);
-    try {
-        co_await completing;
-    } catch (const QuelvioError &error) {
-        failure = error.message();
-    }
-    QCoro::Task<> refreshing = SecurityKeyNotifier::instance().refreshStatus();
-    co_await refreshing;
+    QCoro::Task<QString> completing =
+        SecurityKeyNotifier::instance().refreshAfter(PodSetup::initPod(securityKey, missing.folders, missing.files, m_updateMode));
+    const QString failure = co_await completing;
     if (!*alive)
         co_return;
     m_working = false;

@@ -35,6 +35,19 @@ QCoro::Task<> SecurityKeyNotifier::refreshStatus()
     m_refreshing = false;
 }
 
+QCoro::Task<QString> SecurityKeyNotifier::refreshAfter(QCoro::Task<> work)
+{
+    QString failure;
+    try {
+        co_await work;
+    } catch (const QuelvioError &error) {
+        failure = error.message();
+    }
+    QCoro::Task<> refreshing = refreshStatus();
+    co_await refreshing;
+    co_return failure;
+}
+
 void SecurityKeyNotifier::updateStatus(bool hasKey)
 {
     if (hasKey == m_hasKey && m_determined)

@@ -24,6 +24,8 @@ public:
 
     // Asks the key manager; an error keeps the previous answer.
     QCoro::Task<> refreshStatus();
+    // Runs work that may set or verify the key, then refreshes. The failure's message, or empty.
+    QCoro::Task<QString> refreshAfter(QCoro::Task<> work);
     void updateStatus(bool hasKey);
     void reset() { updateStatus(false); }
 

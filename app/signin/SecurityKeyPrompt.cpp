@@ -1,7 +1,6 @@
 #include "signin/SecurityKeyPrompt.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/session/AuthDataManager.h"
 #include "signin/SecurityKeyNotifier.h"
@@ -30,16 +29,10 @@ QCoro::Task<> SecurityKeyPrompt::verify(QString securityKey)
     const std::shared_ptr<bool> alive = m_alive;
     m_submitting = true;
     emit submittingChanged();
-    QString failure;
-    try {
-        QCoro::Task<> setting = KeyManager::instance().setSecurityKey(securityKey);
-        co_await setting;
+    QCoro::Task<QString> verifying = SecurityKeyNotifier::instance().refreshAfter(KeyManager::instance().setSecurityKey(securityKey));
+    const QString failure = co_await verifying;
+    if (failure.isEmpty())
         QUELVIO_LOG << "Security key saved";
-    } catch (const QuelvioError &error) {
-        failure = error.message();
-    }
-    QCoro::Task<> refreshing = SecurityKeyNotifier::instance().refreshStatus();
-    co_await refreshing;
     if (!*alive)
         co_return;
     m_submitting = false;

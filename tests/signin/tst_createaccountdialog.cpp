@@ -1,6 +1,7 @@
 // The registration dialog in a real Qt Quick scene: typed into with the keyboard, submitted to the
 // real test pod server, and photographed at each step.
 #include "PodTestServer.h"
+#include "QuickItems.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRandomGenerator>
@@ -13,36 +14,16 @@
 #include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QtTest>
 
+using QuelvioTest::findIn;
+using QuelvioTest::shown;
+using QuelvioTest::typeText;
+
 Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_SignInPlugin)
 
 namespace {
 
 constexpr int serverTimeoutMs = 60000;
-
-// Popups are not QObject children of the window: walk the visual tree instead.
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool shown(QQuickItem *item)
-{
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
-
-// Qt Test types into widgets only; a window takes its text key by key.
-void typeKeys(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
 
 QString uniqueName(const QString &prefix)
 {
@@ -120,7 +101,7 @@ void TestCreateAccountDialog::type(const QString &field, const QString &text)
 {
     click(field + "Input");
     QTRY_VERIFY(item(field + "Input")->hasActiveFocus());
-    typeKeys(m_window, text);
+    typeText(m_window, text);
     QCOMPARE(this->text(field + "Input"), text);
 }
 
@@ -190,7 +171,7 @@ void TestCreateAccountDialog::fieldsSayWhatIsWrong()
 
     // Fixing the password by one character: 8 are enough.
     click("newPasswordFieldInput");
-    typeKeys(m_window, "abc");
+    typeText(m_window, "abc");
     QTRY_VERIFY(!shown(item("newPasswordFieldError")));
 
     click("createAccountCancel");

@@ -1,3 +1,5 @@
+#include "QuickItems.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLibrary>
@@ -7,6 +9,9 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
+using QuelvioTest::findItem;
+using QuelvioTest::shown;
+
 namespace {
 
 // Started before main(), so start-up is timed from the process's first instructions.
@@ -15,28 +20,6 @@ const QElapsedTimer processClock = [] {
     clock.start();
     return clock;
 }();
-
-// Delegates and popups are not QObject children of the window: walk the visual tree instead.
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(QQuickWindow *window, const QString &name)
-{
-    return findIn(window->contentItem(), name);
-}
-
-bool shown(QQuickItem *item)
-{
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
 
 } // namespace
 

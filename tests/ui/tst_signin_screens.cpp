@@ -1,5 +1,6 @@
 #include "HeadlessBrowser.h"
 #include "PodTestServer.h"
+#include "QuickItems.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/session/AuthDataManager.h"
 #include "pod/session/DpopKeyManager.h"
@@ -17,33 +18,14 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
+using QuelvioTest::findIn;
+using QuelvioTest::shown;
+using QuelvioTest::typeText;
+
 using QuelvioTest::HeadlessBrowser;
 using QuelvioTest::runTask;
 
 namespace {
-
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// QTest types whole texts only into widgets.
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-bool shown(QQuickItem *item)
-{
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
 
 quint16 freePort()
 {

@@ -5,6 +5,7 @@
 #include "pod/crypto/Crypto.h"
 #include "pod/grants/GrantText.h"
 #include "pod/grants/RecipientPods.h"
+#include "pod/keys/EncryptedFileLayout.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
@@ -68,15 +69,16 @@ QCoro::Task<> writeAcl(QString url, bool isFile, AclRules rules)
 
 std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QByteArray &stored, const QString &url)
 {
+    const QString terms = KeyFiles::termsNamespace();
+    // Our own layout needs no parser; anything else is parsed once and searched for any subject.
+    if (std::optional<KeyFiles::EncryptedFile> file = EncryptedFileLayout::read(stored, url, terms))
+        return file;
     TripleMap map;
     try {
-        if (std::optional<KeyFiles::EncryptedFile> file = KeyFiles::readEncryptedFile(stored, url))
-            return file;
         map = turtleToTripleMap(QString::fromUtf8(stored), url);
     } catch (const TurtleParseException &) {
         return std::nullopt;
     }
-    const QString terms = KeyFiles::termsNamespace();
     QStringList subjects{url};
     subjects += map.keys();
     for (const QString &subject : std::as_const(subjects)) {

@@ -141,6 +141,32 @@ QCoro::Task<> clearKeysQuietly(bool keepSecurityKey)
     co_await clearing;
 }
 
+// Revokes the refresh token at the provider, then forgets the session here: tokens, session
+// record and DPoP key.
+QCoro::Task<> endSessionHere(std::shared_ptr<SessionEngine> engine)
+{
+    if (auto interactive = std::dynamic_pointer_cast<SolidAuthManager>(engine)) {
+        QCoro::Task<> revoking = interactive->logout();
+        co_await revoking;
+        QCoro::Task<> forgetting = interactive->forgetUser();
+        co_await forgetting;
+        co_return;
+    }
+    QCoro::Task<> clearing = SolidAuthSessionStore::instance().clear();
+    co_await clearing;
+    DpopKeyManager::drop();
+}
+
+// After an unexpected failure the login and the keys still go; the logout reports false.
+QCoro::Task<bool> forgetAfterFailure(bool keepSecurityKey)
+{
+    QCoro::Task<bool> removing = AuthDataManager::instance().deleteLogIn();
+    co_await removing;
+    QCoro::Task<> clearing = clearKeysQuietly(keepSecurityKey);
+    co_await clearing;
+    co_return false;
+}
+
 } // namespace
 
 void setBrowser(std::shared_ptr<BrowserHandOff> handOff)
@@ -240,21 +266,12 @@ QCoro::Task<bool> logoutPod()
     try {
         QCoro::Task<> clearing = clearKeysQuietly(false);
         co_await clearing;
-        auto engine = std::dynamic_pointer_cast<SolidAuthManager>(auth.engine());
+        const QUrl endSession = auth.getLogoutUrl();
         try {
-            if (engine) {
-                const QUrl endSession = engine->endSessionUrl();
-                QCoro::Task<> revoking = engine->logout();
-                co_await revoking;
-                if (!endSession.isEmpty() && browser())
-                    browser()->open(endSession);
-                QCoro::Task<> forgetting = engine->forgetUser();
-                co_await forgetting;
-            } else {
-                QCoro::Task<> clearingSession = SolidAuthSessionStore::instance().clear();
-                co_await clearingSession;
-                DpopKeyManager::drop();
-            }
+            QCoro::Task<> ending = endSessionHere(auth.engine());
+            co_await ending;
+            if (!endSession.isEmpty() && browser())
+                browser()->open(endSession);
         } catch (const QuelvioError &failure) {
             QUELVIO_LOG << "logoutPod() OAuth2 logout warning (non-critical): " << failure.text();
         }
@@ -265,11 +282,8 @@ QCoro::Task<bool> logoutPod()
     } catch (const QuelvioError &failure) {
         QUELVIO_LOG << "logoutPod() CRITICAL ERROR: " << failure.text();
     }
-    QCoro::Task<bool> removing = auth.deleteLogIn();
-    co_await removing;
-    QCoro::Task<> clearing = clearKeysQuietly(false);
-    co_await clearing;
-    co_return false;
+    QCoro::Task<bool> forgetting = forgetAfterFailure(false);
+    co_return co_await forgetting;
 }
 
 QCoro::Task<bool> silentLogout(bool keepSecurityKey)
@@ -279,32 +293,21 @@ QCoro::Task<bool> silentLogout(bool keepSecurityKey)
         QCoro::Task<> clearing = clearKeysQuietly(keepSecurityKey);
         co_await clearing;
         const QUrl endSession = auth.getLogoutUrl();
-        if (auto engine = std::dynamic_pointer_cast<SolidAuthManager>(auth.engine())) {
-            QCoro::Task<> revoking = engine->logout();
-            co_await revoking;
-            QCoro::Task<> forgetting = engine->forgetUser();
-            co_await forgetting;
-        } else {
-            QCoro::Task<> clearingSession = SolidAuthSessionStore::instance().clear();
-            co_await clearingSession;
-            DpopKeyManager::drop();
-        }
+        QCoro::Task<> ending = endSessionHere(auth.engine());
+        co_await ending;
         QCoro::Task<bool> removing = auth.deleteLogIn();
         const bool removed = co_await removing;
         if (!endSession.isEmpty()) {
-            QCoro::Task<> ending = endSessionQuietly(endSession);
-            co_await ending;
+            QCoro::Task<> telling = endSessionQuietly(endSession);
+            co_await telling;
         }
         PodHttpClient::close();
         co_return removed;
     } catch (const QuelvioError &failure) {
         QUELVIO_LOG << "silentLogout() CRITICAL: " << failure.text();
     }
-    QCoro::Task<bool> removing = auth.deleteLogIn();
-    co_await removing;
-    QCoro::Task<> clearing = clearKeysQuietly(keepSecurityKey);
-    co_await clearing;
-    co_return false;
+    QCoro::Task<bool> forgetting = forgetAfterFailure(keepSecurityKey);
+    co_return co_await forgetting;
 }
 
 QCoro::Task<std::shared_ptr<SessionEngine>> restoreStoredSession()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+// Finding, checking and typing into items of a real Qt Quick scene.
+namespace QuelvioTest {
+
+// Delegates and popups are not QObject children of the window: walk the visual tree instead.
+inline QQuickItem *findIn(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+inline QQuickItem *findItem(QQuickWindow *window, const QString &name)
+{
+    return findIn(window->contentItem(), name);
+}
+
+inline bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+// Qt Test types whole texts into widgets only; a window takes its text key by key.
+inline void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace QuelvioTest
