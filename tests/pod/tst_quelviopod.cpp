@@ -8,7 +8,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QTcpServer>
 #include <QtTest/QtTest>
 
 // The command-line tool, run as a script would run it.
@@ -110,10 +109,7 @@ private slots:
         const QuelvioTest::PodAccount account =
             QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), "desktop"));
         SolidAuth::setBrowser(std::make_shared<QuelvioTest::HeadlessBrowser>(account.email, account.password));
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QString redirect = QStringLiteral("http://localhost:%1/redirect.html").arg(probe.serverPort());
-        probe.close();
+        const QString redirect = QuelvioTest::freeRedirectUri();
         QVERIFY(QuelvioTest::runTask(SolidAuth::solidAuthenticate(QuelvioTest::podServerBaseUrl().toString(),
                                                                   "https://quelvio.invalid/client-profile.jsonld", {redirect})));
         const Result status = runTool({"status", "profile/card"});

@@ -26,15 +26,6 @@ using QuelvioTest::runTask;
 
 namespace {
 
-// The application's own client document URL is derived from the redirect URI, so each test run
-// takes a free port instead of the default 4400.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QCoro::Task<> pause(int msecs)
 {
     QTimer timer;
@@ -104,7 +95,7 @@ private slots:
         const QUrl base = QuelvioTest::podServerBaseUrl();
         m_server = base.toString();
         m_account = runTask(QuelvioTest::createPodAccount(m_network, base, "signin"));
-        m_redirect = QStringLiteral("http://localhost:%1/redirect.html").arg(freePort());
+        m_redirect = QuelvioTest::freeRedirectUri();
     }
 
     void cleanup()
@@ -235,7 +226,7 @@ private slots:
         };
         for (const QString &query : refused) {
             try {
-                flow.codeFrom(query.isEmpty() ? QUrl() : redirect(query));
+                (void)flow.codeFrom(query.isEmpty() ? QUrl() : redirect(query));
                 QFAIL(qPrintable("accepted " + query));
             } catch (const SolidAuthTokenException &error) {
                 if (query.startsWith("error="))
@@ -313,8 +304,8 @@ private slots:
 
     void unusableRedirectListsAreRefused()
     {
-        QVERIFY_THROWS_EXCEPTION(PodError, SolidAuth::pickRedirectUri({}));
-        QVERIFY_THROWS_EXCEPTION(PodError, SolidAuth::pickRedirectUri({""}));
+        QVERIFY_THROWS_EXCEPTION(PodError, (void)SolidAuth::pickRedirectUri({}));
+        QVERIFY_THROWS_EXCEPTION(PodError, (void)SolidAuth::pickRedirectUri({""}));
     }
 };
 

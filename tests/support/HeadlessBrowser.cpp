@@ -7,6 +7,7 @@
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkCookieJar>
+#include <QtNetwork/QTcpServer>
 
 namespace QuelvioTest {
 namespace {
@@ -98,6 +99,13 @@ QCoro::Task<> HeadlessBrowser::drive(QUrl url)
     } catch (const std::exception &error) {
         m_failure = QString::fromUtf8(error.what());
     }
+}
+
+QString freeRedirectUri()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://localhost:%1/redirect.html").arg(probe.serverPort());
 }
 
 } // namespace QuelvioTest

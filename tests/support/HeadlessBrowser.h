@@ -48,4 +48,8 @@ private:
     QString m_failure;
 };
 
+// A loopback redirect URI on a free port. The application derives its own client document's
+// address from it, so tests never meet the default port 4400 or each other.
+[[nodiscard]] QString freeRedirectUri();
+
 } // namespace QuelvioTest

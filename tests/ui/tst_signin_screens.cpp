@@ -27,13 +27,6 @@ using QuelvioTest::runTask;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 int statusOf(const QString &url)
 {
     return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).status;
@@ -124,7 +117,7 @@ private slots:
         settings.setValue("quelvio.themeMode", "light");
         settings.setValue("tesmor.skipLogin", false);
         settings.setValue("quelvio.defaultServer", QuelvioTest::podServerBaseUrl().toString());
-        settings.setValue("quelvio.loopbackRedirectUri", QStringLiteral("http://localhost:%1/redirect.html").arg(freePort()));
+        settings.setValue("quelvio.loopbackRedirectUri", QuelvioTest::freeRedirectUri());
         settings.sync();
         SolidAuth::setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
     }
