@@ -1,6 +1,7 @@
 #include "signin/SolidLoginController.h"
 
 #include "core/Log.h"
+#include "core/Pause.h"
 #include "core/SettingsStore.h"
 #include "pod/PodErrors.h"
 #include "pod/keys/KeyManager.h"
@@ -19,17 +20,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
-#include <qcoro/qcorotimer.h>
 
 namespace {
-
-QCoro::Task<> pause(int msecs)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(msecs);
-    co_await timer;
-}
 
 QString origin(const QString &url)
 {

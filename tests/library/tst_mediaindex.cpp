@@ -1,9 +1,9 @@
+#include "core/Pause.h"
 #include "core/QuelvioError.h"
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
 
 #include <QtTest/QtTest>
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -178,9 +178,8 @@ private slots:
         int listings = 0;
         index.setPodLibrary({[] { return QString("data"); }, [&listings](QString path) -> QCoro::Task<QList<MediaItem>> {
                                  ++listings;
-                                 QTimer timer;
-                                 timer.start(50);
-                                 co_await timer;
+                                 QCoro::Task<> waiting = pause(50);
+                                 co_await waiting;
                                  co_return QList<MediaItem>{photo(path + "/p.jpg")};
                              }});
         QCoro::Task<> first = index.refresh();

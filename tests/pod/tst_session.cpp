@@ -1,3 +1,4 @@
+#include "core/Pause.h"
 #include "core/SignInState.h"
 #include "pod/session/AuthDataManager.h"
 #include "pod/session/ClientCredentialsSession.h"
@@ -12,7 +13,6 @@
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QtTest>
-#include <qcoro/qcorotimer.h>
 
 using QuelvioTest::runTask;
 
@@ -31,9 +31,8 @@ public:
     QCoro::Task<std::optional<SolidAuthData>> refresh() override
     {
         ++refreshes;
-        QTimer timer;
-        timer.start(50);
-        co_await timer;
+        QCoro::Task<> waiting = pause(50);
+        co_await waiting;
         expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
         co_return currentData();
     }

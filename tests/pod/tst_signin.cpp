@@ -1,5 +1,6 @@
 #include "HeadlessBrowser.h"
 #include "PodTestServer.h"
+#include "core/Pause.h"
 #include "pod/PodErrors.h"
 #include "pod/resources/PodResources.h"
 #include "pod/session/AuthDataManager.h"
@@ -19,20 +20,11 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QtTest>
-#include <qcoro/qcorotimer.h>
 
 using QuelvioTest::HeadlessBrowser;
 using QuelvioTest::runTask;
 
 namespace {
-
-QCoro::Task<> pause(int msecs)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(msecs);
-    co_await timer;
-}
 
 // Cancels a sign-in once its browser has been asked to open the provider's page.
 QCoro::Task<std::optional<SolidAuth::SignIn>> signInThenCancel(QString server, QStringList redirects, const HeadlessBrowser &browser)
