@@ -2,8 +2,8 @@
 // (Argon2id), and writing and reading an encrypted file against raw AES-256-CTR over the same
 // bytes, with the peak memory each needs.
 #include "pod/crypto/Crypto.h"
-#include "pod/session/DpopKeyManager.h"
-#include "pod/session/DpopProof.h"
+#include "pod/transport/DpopKeyManager.h"
+#include "pod/transport/DpopProof.h"
 #include "pod/keys/KeyDerivation.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/PodFiles.h"
@@ -20,10 +20,10 @@ const QString fileUrl = QStringLiteral("http://localhost:3000/alice/quelvio/data
 
 void dpopProof(benchmark::State &state)
 {
-    const DpopKeyManager &keys = DpopKeyManager::ensure();
+    const auto keys = DpopKeyManager::generateNow();
     const QUrl url(QStringLiteral("http://localhost:3000/alice/quelvio/data/x.ttl"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(DpopProof::make(keys, url, "GET", "an access token"));
+        benchmark::DoNotOptimize(DpopProof::make(*keys, url, "GET", "an access token", QDateTime::currentDateTimeUtc()));
 }
 BENCHMARK(dpopProof)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a stored key file or encrypted file: refused with an error or read, never a
 // crash; an encrypted file that parses either decrypts or is refused.
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/keys/KeyFiles.h"
 

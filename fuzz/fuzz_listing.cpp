@@ -1,7 +1,7 @@
 // Arbitrary bytes as a container listing: refused or read, never a crash, and every entry a
 // direct member whose path stays canonical.
 #include "pod/resources/ContainerListing.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as Turtle: reading may refuse them, but never crash, and whatever reads must
 // write and read back to the same map, with and without a document URL.
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/TurtleTripleMap.h"
 
 #include <cstdint>

@@ -125,6 +125,13 @@ QCoro::Task<> MediaIndex::readPod(bool force)
             co_return;
         m_error = failure.text();
         m_stale = true;
-        QUELVIO_LOG << "could not scan the album: " << failure.text();
+        QUELVIO_WARN << "could not scan the album: " << failure.text();
+    } catch (const std::exception &failure) {
+        // Whatever failed, the index must leave its loading state.
+        if (!self)
+            co_return;
+        m_error = QString::fromUtf8(failure.what());
+        m_stale = true;
+        QUELVIO_WARN << "could not scan the album: " << m_error;
     }
 }

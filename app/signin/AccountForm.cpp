@@ -114,10 +114,10 @@ QCoro::Task<> CreateAccountController::run(QString email, QString password, QStr
         QUELVIO_LOG << "No account API: " << error.message();
         text = QStringLiteral("This Solid server does not support account creation from within an app.");
     } catch (const QuelvioError &error) {
-        QUELVIO_LOG << "Registration failed: " << error.text();
+        QUELVIO_WARN << "Registration failed: " << error.text();
         text = QStringLiteral("Failed to create the account! ") + error.message();
     } catch (const std::exception &error) {
-        QUELVIO_LOG << "Registration failed: " << error.what();
+        QUELVIO_WARN << "Registration failed: " << error.what();
         text = QStringLiteral("Failed to create the account! ") + QString::fromUtf8(error.what());
     }
     if (!self)

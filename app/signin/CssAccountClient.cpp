@@ -1,8 +1,8 @@
 #include "signin/CssAccountClient.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
-#include "pod/session/PodHttpClient.h"
+#include "pod/errors/PodErrors.h"
+#include "pod/transport/PodHttpClient.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -61,7 +61,8 @@ QCoro::Task<PodResponse> accountCall(QByteArray method, QUrl url, QByteArray tok
     if (!token.isEmpty())
         request.headers.emplaceBack("Authorization", "CSS-Account-Token " + token);
     request.body = body;
-    QCoro::Task<PodResponse> sending = PodHttpClient::instance().send(request);
+    const std::shared_ptr<PodHttpClient> http = PodHttpClient::create();
+    QCoro::Task<PodResponse> sending = http->send(request);
     const PodResponse response = co_await sending;
     QUELVIO_LOG << "Account API: " << method << " " << url.toString() << " answered " << response.status;
     co_return response;
@@ -126,7 +127,7 @@ QCoro::Task<QString> createCssAccount(QString email, QString password, QString p
         answer = co_await fetching;
         reached = true;
     } catch (const PodError &error) {
-        QUELVIO_LOG << "Account API index not reached: " << error.message();
+        QUELVIO_WARN << "Account API index not reached: " << error.message();
     }
     if (!reached)
         throw CssAccountApiNotSupportedException(QStringLiteral("Could not reach the account API at ") + indexText);

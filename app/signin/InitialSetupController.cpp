@@ -1,20 +1,20 @@
 #include "signin/InitialSetupController.h"
 
-#include "pod/session/AuthDataManager.h"
+#include "core/Detach.h"
+#include "pod/flows/AuthDataManager.h"
 #include "signin/PodSetup.h"
 #include "signin/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
+#include "signin/SolidAuthHandler.h"
 #include "signin/SolidLoginController.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <algorithm>
 
 InitialSetupController::InitialSetupController(QObject *parent) : QObject(parent) {}
 
-InitialSetupController::~InitialSetupController()
-{
-    *m_alive = false;
-}
+InitialSetupController::~InitialSetupController() = default;
 
 void InitialSetupController::setResult(const QVariantMap &result)
 {
@@ -24,7 +24,7 @@ void InitialSetupController::setResult(const QVariantMap &result)
 
 QString InitialSetupController::webId() const
 {
-    return AuthDataManager::instance().webId();
+    return SolidAuthHandler::of(this).auth().webId();
 }
 
 QString InitialSetupController::appName()
@@ -83,19 +83,25 @@ void InitialSetupController::submit(const QString &securityKey)
 {
     if (m_working)
         return;
-    run(securityKey);
+    detach(run(securityKey), "The pod set-up");
 }
 
 QCoro::Task<> InitialSetupController::run(QString securityKey)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<InitialSetupController> alive(this);
+    SolidAuthHandler &handler = SolidAuthHandler::of(this);
+    const PodSessionPtr session = handler.auth().session();
+    if (!session) {
+        emit failed(QStringLiteral("Setup failed: ") + QStringLiteral("Can not initialise POD without logging in"));
+        co_return;
+    }
     m_working = true;
     emit workingChanged();
     const StructureTestResult missing = StructureTestResult::fromVariant(m_result);
     QCoro::Task<QString> completing =
-        SecurityKeyNotifier::instance().refreshAfter(PodSetup::initPod(securityKey, missing.folders, missing.files, m_updateMode));
+        handler.keyStatus().refreshAfter(PodSetup::initPod(session, securityKey, missing.folders, missing.files, m_updateMode));
     const QString failure = co_await completing;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_working = false;
     emit workingChanged();

@@ -49,5 +49,4 @@ private:
     QVariantMap m_result;
     bool m_updateMode = false;
     bool m_working = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,13 +1,12 @@
 #include "signin/PodSetup.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/AclRules.h"
 #include "pod/grants/PermissionLog.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/resources/AclDocument.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
 
 namespace PodSetup {
 namespace {
@@ -36,9 +35,9 @@ AclRules setUpRules(const QString &aclUrl, const QString &owner)
     return rules;
 }
 
-QCoro::Task<ResourceStatus> statusOf(QString url, bool isFile)
+QCoro::Task<ResourceStatus> statusOf(PodSessionPtr session, QString url, bool isFile)
 {
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(url, isFile);
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, isFile);
     const ResourceStatus status = co_await checking;
     if (status != ResourceStatus::exist && status != ResourceStatus::notExist)
         throw PodError(QStringLiteral("Can not check %1: the server refused or did not answer").arg(url));
@@ -47,9 +46,9 @@ QCoro::Task<ResourceStatus> statusOf(QString url, bool isFile)
 
 } // namespace
 
-QCoro::Task<> initPod(QString securityKey, QStringList missingFolderUrls, QStringList missingFileUrls, bool updateMode)
+QCoro::Task<> initPod(PodSessionPtr session, QString securityKey, QStringList missingFolderUrls, QStringList missingFileUrls, bool updateMode)
 {
-    const QString owner = AuthDataManager::instance().webId();
+    const QString owner = session ? session->webId() : QString();
     if (owner.isEmpty())
         throw NotLoggedInException(QStringLiteral("Can not initialise POD without logging in"));
     const QString encDirUrl = getDirUrl(getEncDirPath(), owner);
@@ -57,11 +56,11 @@ QCoro::Task<> initPod(QString securityKey, QStringList missingFolderUrls, QStrin
     const QString indKeyUrl = getFileUrl(getIndKeyPath(), owner);
     const QString pubKeyUrl = getFileUrl(getPubKeyPath(), owner);
 
-    QCoro::Task<ResourceStatus> checkingFolder = statusOf(encDirUrl, false);
+    QCoro::Task<ResourceStatus> checkingFolder = statusOf(session, encDirUrl, false);
     const bool encDirExists = co_await checkingFolder == ResourceStatus::exist;
     bool keyFileExists = false;
     if (encDirExists) {
-        QCoro::Task<ResourceStatus> checkingKeys = statusOf(encKeyUrl, true);
+        QCoro::Task<ResourceStatus> checkingKeys = statusOf(session, encKeyUrl, true);
         keyFileExists = co_await checkingKeys == ResourceStatus::exist;
     }
     if (!encDirExists && !missingFolderUrls.contains(encDirUrl))
@@ -72,23 +71,23 @@ QCoro::Task<> initPod(QString securityKey, QStringList missingFolderUrls, QStrin
     for (const QString &folder : missingFolderUrls) {
         // A retry after a failed step finds some folders made already; a second POST would
         // make a differently named sibling.
-        QCoro::Task<ResourceStatus> checking = statusOf(folder, false);
+        QCoro::Task<ResourceStatus> checking = statusOf(session, folder, false);
         if (co_await checking == ResourceStatus::exist)
             continue;
-        QCoro::Task<> creating = PodResources::createResource(folder, {}, ResourceContentType::directory, false);
+        QCoro::Task<> creating = PodResources::createResource(session, folder, {}, ResourceContentType::directory, false);
         co_await creating;
         if (folder == encDirUrl) {
             // The salt and the verification value are nobody else's business.
-            QCoro::Task<QString> protecting = PodResources::updateAclFileContent(folder, AclDocument::ownerOnly(folder, owner, false));
+            QCoro::Task<QString> protecting = PodResources::updateAclFileContent(session, folder, AclDocument::ownerOnly(folder, owner, false));
             co_await protecting;
         }
     }
 
     if (keyFileExists) {
-        QCoro::Task<> verifying = KeyManager::instance().setSecurityKey(securityKey);
+        QCoro::Task<> verifying = KeyManager::of(session).setSecurityKey(securityKey);
         co_await verifying;
     } else {
-        QCoro::Task<> creatingKeys = KeyManager::instance().initPodKeys(securityKey);
+        QCoro::Task<> creatingKeys = KeyManager::of(session).initPodKeys(securityKey);
         co_await creatingKeys;
     }
 
@@ -99,10 +98,10 @@ QCoro::Task<> initPod(QString securityKey, QStringList missingFolderUrls, QStrin
             const QString resource = file.chopped(4);
             const bool isFile = !resource.endsWith(u'/');
             QCoro::Task<QString> writing =
-                PodResources::updateAclFileContent(file, AclDocument::write(resource, isFile, setUpRules(file, owner)));
+                PodResources::updateAclFileContent(session, file, AclDocument::write(resource, isFile, setUpRules(file, owner)));
             co_await writing;
         } else {
-            QCoro::Task<> creating = PodResources::createResource(file, PermissionLog::initialContent(file).toUtf8(),
+            QCoro::Task<> creating = PodResources::createResource(session, file, PermissionLog::initialContent(file).toUtf8(),
                                                                   ResourceContentType::turtleText, true, false);
             co_await creating;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
 #include <QtCore/QStringList>
 #include <qcoro/qcorotask.h>
 
@@ -10,6 +11,6 @@ namespace PodSetup {
 
 // In update mode the key files must be there and the key must verify; otherwise key material is
 // created only when the encryption key file is definitely absent (404).
-QCoro::Task<> initPod(QString securityKey, QStringList missingFolderUrls, QStringList missingFileUrls, bool updateMode);
+QCoro::Task<> initPod(PodSessionPtr session, QString securityKey, QStringList missingFolderUrls, QStringList missingFileUrls, bool updateMode);
 
 } // namespace PodSetup

@@ -1,8 +1,8 @@
 #include "signin/PodStructure.h"
 
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
 
 #include <vector>
 
@@ -24,14 +24,16 @@ StructureTestResult StructureTestResult::fromVariant(const QVariantMap &map)
 
 namespace PodStructure {
 
-QCoro::Task<StructureTestResult> initialStructureTest(QStringList folderPaths, QList<std::pair<QString, QStringList>> filesByFolder)
+QCoro::Task<StructureTestResult> initialStructureTest(PodSessionPtr session, QStringList folderPaths, QList<std::pair<QString, QStringList>> filesByFolder)
 {
-    const QString webId = AuthDataManager::instance().webId();
+    if (!session)
+        throw NotLoggedInException(QStringLiteral("Authentication data not available. Please login first."));
+    const QString webId = session->webId();
     StructureTestResult result;
 
     std::vector<QCoro::Task<ResourceStatus>> folderChecks;
     for (const QString &path : folderPaths)
-        folderChecks.push_back(PodResources::checkResourceStatus(getDirUrl(path, webId), false));
+        folderChecks.push_back(PodResources::checkResourceStatus(session, getDirUrl(path, webId), false));
     for (qsizetype i = 0; i < folderPaths.size(); ++i) {
         if (co_await folderChecks[size_t(i)] == ResourceStatus::notExist) {
             result.folders.append(getDirUrl(folderPaths[i], webId));
@@ -45,7 +47,7 @@ QCoro::Task<StructureTestResult> initialStructureTest(QStringList folderPaths, Q
         for (const QString &name : names) {
             const QString url = getFileUrl(folder + u'/' + name, webId);
             files.emplace_back(url, name);
-            fileChecks.push_back(PodResources::checkResourceStatus(url, true));
+            fileChecks.push_back(PodResources::checkResourceStatus(session, url, true));
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {
@@ -58,9 +60,9 @@ QCoro::Task<StructureTestResult> initialStructureTest(QStringList folderPaths, Q
     co_return result;
 }
 
-QCoro::Task<StructureTestResult> testSignedInPod()
+QCoro::Task<StructureTestResult> testSignedInPod(PodSessionPtr session)
 {
-    QCoro::Task<StructureTestResult> testing = initialStructureTest(appFolderPaths(), defaultFolderFiles());
+    QCoro::Task<StructureTestResult> testing = initialStructureTest(session, appFolderPaths(), defaultFolderFiles());
     co_return co_await testing;
 }
 

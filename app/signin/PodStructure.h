@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <utility>
@@ -21,10 +22,10 @@ struct StructureTestResult {
 namespace PodStructure {
 
 // Only a definite 404 counts as missing; a refused or failed check does not.
-QCoro::Task<StructureTestResult> initialStructureTest(QStringList folderPaths,
+QCoro::Task<StructureTestResult> initialStructureTest(PodSessionPtr session, QStringList folderPaths,
                                                       QList<std::pair<QString, QStringList>> filesByFolder);
 // The default folders and files of the signed-in user's pod.
-QCoro::Task<StructureTestResult> testSignedInPod();
+QCoro::Task<StructureTestResult> testSignedInPod(PodSessionPtr session);
 // Incomplete while the encryption key file is there: a newer version needs more.
 [[nodiscard]] bool isPodUpdateMode(const StructureTestResult &result);
 

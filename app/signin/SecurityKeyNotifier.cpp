@@ -2,37 +2,45 @@
 
 #include "core/Log.h"
 #include "core/QuelvioError.h"
+#include "pod/flows/AuthDataManager.h"
 #include "pod/keys/KeyManager.h"
+#include "signin/SolidAuthHandler.h"
+
+#include <QtCore/QPointer>
 
 #include <QtQml/QQmlEngine>
 
-SecurityKeyNotifier &SecurityKeyNotifier::instance()
+SecurityKeyNotifier::SecurityKeyNotifier(AuthDataManager &auth, QObject *parent) : QObject(parent), m_auth(auth) {}
+
+SecurityKeyNotifier *SecurityKeyNotifier::create(QQmlEngine *engine, QJSEngine *)
 {
-    static SecurityKeyNotifier notifier;
+    SecurityKeyNotifier *notifier = &SolidAuthHandler::of(engine).keyStatus();
+    QQmlEngine::setObjectOwnership(notifier, QQmlEngine::CppOwnership);
     return notifier;
 }
 
-SecurityKeyNotifier *SecurityKeyNotifier::create(QQmlEngine *, QJSEngine *)
+QCoro::Task<std::optional<bool>> SecurityKeyNotifier::readHasKey()
 {
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
+    const PodSessionPtr session = m_auth.session();
+    if (!session)
+        co_return false;
+    try {
+        QCoro::Task<bool> checking = KeyManager::of(session).hasSecurityKey();
+        co_return co_await checking;
+    } catch (const QuelvioError &failure) {
+        QUELVIO_WARN << "The security key state cannot be read: " << failure.text();
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> SecurityKeyNotifier::refreshStatus()
 {
-    if (m_refreshing)
-        co_return;
-    m_refreshing = true;
-    try {
-        QCoro::Task<bool> checking = KeyManager::instance().hasSecurityKey();
-        const bool hasKey = co_await checking;
-        m_refreshing = false;
-        updateStatus(hasKey);
-        co_return;
-    } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The security key state cannot be read: " << failure.text();
-    }
-    m_refreshing = false;
+    QPointer<SecurityKeyNotifier> alive(this);
+    std::function<QCoro::Task<std::optional<bool>>()> work = [this] { return readHasKey(); };
+    QCoro::Task<std::optional<bool>> refreshing = m_refresh.run(std::move(work));
+    const std::optional<bool> hasKey = co_await refreshing;
+    if (alive && hasKey)
+        updateStatus(*hasKey);
 }
 
 QCoro::Task<QString> SecurityKeyNotifier::refreshAfter(QCoro::Task<> work)

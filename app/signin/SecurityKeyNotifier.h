@@ -2,7 +2,11 @@
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include "core/SingleFlight.h"
+
 #include <qcoro/qcorotask.h>
+
+class AuthDataManager;
 
 class QQmlEngine;
 class QJSEngine;
@@ -16,7 +20,6 @@ class SecurityKeyNotifier : public QObject {
     Q_PROPERTY(bool hasKey READ hasKey NOTIFY changed)
     Q_PROPERTY(bool determined READ isDetermined NOTIFY changed)
 public:
-    static SecurityKeyNotifier &instance();
     static SecurityKeyNotifier *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] bool hasKey() const { return m_hasKey; }
@@ -33,10 +36,15 @@ signals:
     void changed();
 
 private:
-    // Private, so QML takes the process-wide instance from create() instead of making its own.
-    SecurityKeyNotifier() = default;
+    friend class SolidAuthHandler;
+    // Private, so QML takes the handler's instance from create() instead of making its own.
+    SecurityKeyNotifier(AuthDataManager &auth, QObject *parent);
+    // The key manager's answer; none when it could not tell.
+    QCoro::Task<std::optional<bool>> readHasKey();
+
+    AuthDataManager &m_auth;
+    SingleFlight<std::optional<bool>> m_refresh;
 
     bool m_hasKey = false;
     bool m_determined = false;
-    bool m_refreshing = false;
 };

@@ -29,5 +29,4 @@ private:
     QCoro::Task<> verify(QString securityKey);
 
     bool m_submitting = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,19 +2,32 @@
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
+class AuthDataManager;
 class QQmlEngine;
 class QJSEngine;
+class SecurityKeyNotifier;
+class SolidLoginStatusNotifier;
 
 // Reachable from every screen: asks the root to show the login page or the logout confirmation,
-// whichever the login state calls for.
+// whichever the login state calls for. One per QML engine, owned by it: it holds who is signed
+// in (AuthDataManager, with the user's pod session) and the two notifiers the screens watch.
 class SolidAuthHandler : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    static SolidAuthHandler &instance();
-    static SolidAuthHandler *create(QQmlEngine *, QJSEngine *);
+    ~SolidAuthHandler() override;
+
+    static SolidAuthHandler *create(QQmlEngine *engine, QJSEngine *);
+    // The handler of the engine that made the object (a screen or its controller).
+    [[nodiscard]] static SolidAuthHandler &of(const QObject *object);
+    [[nodiscard]] static SolidAuthHandler &of(QQmlEngine *engine);
+
+    [[nodiscard]] AuthDataManager &auth() const { return *m_auth; }
+    [[nodiscard]] SolidLoginStatusNotifier &loginStatus() const { return *m_loginStatus; }
+    [[nodiscard]] SecurityKeyNotifier &keyStatus() const { return *m_keyStatus; }
 
     Q_INVOKABLE void handleLogin() { emit loginRequested(); }
     Q_INVOKABLE void handleLogout() { emit logoutRequested(); }
@@ -31,6 +44,10 @@ signals:
     void authError(const QString &message);
 
 private:
-    // Private, so QML takes the process-wide instance from create() instead of making its own.
-    SolidAuthHandler() = default;
+    // Private, so QML takes the engine's instance from create() instead of making its own.
+    SolidAuthHandler();
+
+    AuthDataManager *m_auth;
+    SolidLoginStatusNotifier *m_loginStatus;
+    SecurityKeyNotifier *m_keyStatus;
 };

@@ -1,21 +1,22 @@
 #include "signin/SolidLoginController.h"
 
+#include "core/Detach.h"
 #include "core/Log.h"
 #include "core/Pause.h"
 #include "core/SettingsStore.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/SolidAuthSessionStore.h"
-#include "pod/session/SolidAuthentication.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/SolidAuthSessionStore.h"
+#include "pod/flows/SolidAuthentication.h"
 #include "signin/NetworkDiagnosis.h"
 #include "signin/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
 #include "signin/SignInSettings.h"
 #include "signin/SolidLoginStatusNotifier.h"
-#include "signin/SystemBrowser.h"
+#include "signin/SolidAuthHandler.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -33,17 +34,24 @@ bool startUpSkipConsumed = false;
 
 } // namespace
 
-SolidLoginController::SolidLoginController(QObject *parent) : QObject(parent), m_alive(std::make_shared<bool>(true))
-{
-    if (!SolidAuth::hasBrowser())
-        SolidAuth::setBrowser(std::make_shared<SystemBrowser>());
-}
+SolidLoginController::SolidLoginController(QObject *parent) : QObject(parent), m_attempts(this) {}
 
 SolidLoginController::~SolidLoginController()
 {
-    *m_alive = false;
-    if (isBusy())
-        SolidAuth::cancelSolidAuthenticate();
+    if (isBusy() && m_auth)
+        SolidAuth::cancelSolidAuthenticate(*m_auth);
+}
+
+AuthDataManager &SolidLoginController::auth()
+{
+    if (!m_auth)
+        m_auth = &SolidAuthHandler::of(this).auth();
+    return *m_auth;
+}
+
+SolidAuthHandler &SolidLoginController::handler() const
+{
+    return SolidAuthHandler::of(this);
 }
 
 QString SolidLoginController::defaultServer() const
@@ -72,7 +80,7 @@ void SolidLoginController::setStaySignedIn(bool stay)
     if (stay == m_staySignedIn)
         return;
     m_staySignedIn = stay;
-    SolidAuthSessionStore::instance().setPersistent(stay);
+    auth().sessionStore()->setPersistent(stay);
     writeSetting(QLatin1StringView(SignInSettings::staySignedInKey), stay);
     emit staySignedInChanged();
 }
@@ -105,28 +113,28 @@ void SolidLoginController::start()
     if (m_started)
         return;
     m_started = true;
-    startUp();
+    detach(startUp(m_attempts.begin()), "The start-up sign-in");
 }
 
 void SolidLoginController::performLogin(const QString &serverText)
 {
-    login(serverText);
+    detach(login(m_attempts.begin(), serverText), "The sign-in");
 }
 
 void SolidLoginController::performContinue(bool silent)
 {
-    continueToFrame(silent);
+    detach(continueToFrame(m_attempts.begin(), silent), "Opening the library");
 }
 
 void SolidLoginController::performTryAnotherAccount(const QString &serverText)
 {
-    tryAnotherAccount(serverText);
+    detach(tryAnotherAccount(m_attempts.begin(), serverText), "The switch to another account");
 }
 
 void SolidLoginController::cancel()
 {
-    m_cancelled = true;
-    SolidAuth::cancelSolidAuthenticate();
+    m_attempts.cancel();
+    SolidAuth::cancelSolidAuthenticate(auth());
     setBusy({});
     emit hideSnackbar();
 }
@@ -137,18 +145,18 @@ void SolidLoginController::keyPromptClosed()
     emit openFrame();
 }
 
-QCoro::Task<> SolidLoginController::startUp()
+QCoro::Task<> SolidLoginController::startUp(Attempt attempt)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    AuthDataManager &auth = this->auth();
     QCoro::Task<QVariantMap> reading = readSettings({QLatin1StringView(SignInSettings::staySignedInKey),
                                                      QLatin1StringView(SignInSettings::clearSessionOnStartupKey),
                                                      QLatin1StringView(SignInSettings::lastServerKey),
                                                      QLatin1StringView(SignInSettings::skipLoginKey)});
     const QVariantMap settings = co_await reading;
-    if (!*alive)
+    if (!attempt)
         co_return;
     m_staySignedIn = settings.value(QLatin1StringView(SignInSettings::staySignedInKey), true).toBool();
-    SolidAuthSessionStore::instance().setPersistent(m_staySignedIn);
+    auth.sessionStore()->setPersistent(m_staySignedIn);
     emit staySignedInChanged();
     m_initialServer = settings.value(QLatin1StringView(SignInSettings::lastServerKey)).toString();
     if (m_initialServer.isEmpty())
@@ -157,15 +165,16 @@ QCoro::Task<> SolidLoginController::startUp()
 
     if (settings.value(QLatin1StringView(SignInSettings::clearSessionOnStartupKey)).toBool()) {
         // The last login was for that run only: end it, revoking what the provider still honours.
-        QCoro::Task<bool> ending = SolidAuth::silentLogout(true);
+        QCoro::Task<bool> ending = SolidAuth::silentLogout(auth, true);
         co_await ending;
-        if (!*alive)
+        if (!attempt)
             co_return;
-        SolidLoginStatusNotifier::instance().markLoggedOut();
+        handler().loginStatus().markLoggedOut();
         removeSetting(QLatin1StringView(SignInSettings::clearSessionOnStartupKey));
     }
     setAppDirName();
-    SolidAuth::prewarmSolidAuthenticate(SignInSettings::oidcClientId(), SignInSettings::redirectUris(), defaultServer());
+    detach(SolidAuth::prewarmSolidAuthenticate(auth, SignInSettings::oidcClientId(), SignInSettings::redirectUris(), defaultServer()),
+           "Preparing the sign-in");
 
     bool skip = false;
     if (m_skipLoginDefault && !startUpSkipConsumed) {
@@ -173,22 +182,22 @@ QCoro::Task<> SolidLoginController::startUp()
         skip = settings.value(QLatin1StringView(SignInSettings::skipLoginKey), true).toBool();
     }
     if (m_staySignedIn) {
-        QCoro::Task<std::optional<SolidAuth::SignIn>> restoring = SolidAuth::tryRestoreSession();
+        QCoro::Task<std::optional<SolidAuth::SignIn>> restoring = SolidAuth::tryRestoreSession(auth);
         const std::optional<SolidAuth::SignIn> restored = co_await restoring;
-        if (!*alive)
+        if (!attempt)
             co_return;
         if (restored) {
-            QCoro::Task<> refreshing = SolidLoginStatusNotifier::instance().refreshStatus();
+            QCoro::Task<> refreshing = handler().loginStatus().refreshStatus();
             co_await refreshing;
-            if (!*alive)
+            if (!attempt)
                 co_return;
             skip = true;
         }
     }
     if (skip) {
-        QCoro::Task<> continuing = continueToFrame(true);
+        QCoro::Task<> continuing = continueToFrame(attempt, true);
         co_await continuing;
-        if (!*alive)
+        if (!attempt)
             co_return;
     }
     // Leaving for the frame: the panel must not flash up while the screen goes.
@@ -198,42 +207,43 @@ QCoro::Task<> SolidLoginController::startUp()
 
 QCoro::Task<bool> SolidLoginController::forgetLoginUnlessStaying()
 {
+    AuthDataManager &auth = this->auth();
     if (m_staySignedIn)
         co_return true;
-    QCoro::Task<bool> removing = AuthDataManager::instance().deleteLogIn();
+    QCoro::Task<bool> removing = auth.deleteLogIn();
     const bool removed = co_await removing;
-    SolidLoginStatusNotifier::instance().markLoggedOut();
+    handler().loginStatus().markLoggedOut();
     co_return removed;
 }
 
-QCoro::Task<> SolidLoginController::continueToFrame(bool silent)
+QCoro::Task<> SolidLoginController::continueToFrame(Attempt attempt, bool silent)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    AuthDataManager &auth = this->auth();
     QCoro::Task<bool> forgetting = forgetLoginUnlessStaying();
     co_await forgetting;
     bool loggedIn = false;
     try {
-        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn();
+        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn(auth);
         loggedIn = co_await checking;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The login cannot be checked: " << failure.text();
+        QUELVIO_WARN << "The login cannot be checked: " << failure.text();
     }
-    if (!*alive)
+    if (!attempt)
         co_return;
     if (loggedIn) {
         if (!silent)
             setBusy(QStringLiteral("Checking your Pod..."));
-        QCoro::Task<StructureTestResult> testing = PodStructure::testSignedInPod();
+        QCoro::Task<StructureTestResult> testing = PodStructure::testSignedInPod(auth.session());
         const StructureTestResult result = co_await testing;
-        if (!*alive)
+        if (!attempt)
             co_return;
         setBusy({});
         if (!result.complete) {
-            QCoro::Task<bool> ending = SolidAuth::silentLogout();
+            QCoro::Task<bool> ending = SolidAuth::silentLogout(auth);
             co_await ending;
-            if (!*alive)
+            if (!attempt)
                 co_return;
-            SolidLoginStatusNotifier::instance().markLoggedOut();
+            handler().loginStatus().markLoggedOut();
             emit snackbar(QStringLiteral("Your Pod directory structure is not initialised or is incomplete. "
                                          "Please log in to initialise your Pod."),
                           5, true, QStringLiteral("error"));
@@ -245,27 +255,26 @@ QCoro::Task<> SolidLoginController::continueToFrame(bool silent)
     emit openFrame();
 }
 
-QCoro::Task<> SolidLoginController::tryAnotherAccount(QString serverText)
+QCoro::Task<> SolidLoginController::tryAnotherAccount(Attempt attempt, QString serverText)
 {
     if (m_switchingAccount)
         co_return;
     m_switchingAccount = true;
-    const std::shared_ptr<bool> alive = m_alive;
-    QCoro::Task<bool> ending = SolidAuth::silentLogout();
+    AuthDataManager &auth = this->auth();
+    QCoro::Task<bool> ending = SolidAuth::silentLogout(auth);
     co_await ending;
-    if (!*alive)
+    if (!attempt)
         co_return;
-    SolidLoginStatusNotifier::instance().markLoggedOut();
-    SecurityKeyNotifier::instance().reset();
     m_switchingAccount = false;
-    QCoro::Task<> loggingIn = login(serverText);
+    handler().loginStatus().markLoggedOut();
+    handler().keyStatus().reset();
+    QCoro::Task<> loggingIn = login(attempt, serverText);
     co_await loggingIn;
 }
 
-QCoro::Task<> SolidLoginController::login(QString serverText)
+QCoro::Task<> SolidLoginController::login(Attempt attempt, QString serverText)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    m_cancelled = false;
+    AuthDataManager &auth = this->auth();
     QString server = serverText.trimmed();
     if (server.isEmpty())
         server = defaultServer();
@@ -274,32 +283,32 @@ QCoro::Task<> SolidLoginController::login(QString serverText)
     try {
         QCoro::Task<bool> forgetting = forgetLoginUnlessStaying();
         co_await forgetting;
-        QCoro::Task<QString> naming = AuthDataManager::instance().getWebId();
+        QCoro::Task<QString> naming = auth.getWebId();
         const QString webId = co_await naming;
         if (!webId.isEmpty() && origin(webId) != origin(QUrl::fromUserInput(server).toString())) {
-            QCoro::Task<bool> ending = SolidAuth::silentLogout(false);
+            QCoro::Task<bool> ending = SolidAuth::silentLogout(auth, false);
             co_await ending;
-            SolidLoginStatusNotifier::instance().markLoggedOut();
+            handler().loginStatus().markLoggedOut();
         }
     } catch (const SecureStorageError &failure) {
-        if (*alive)
+        if (attempt)
             emit secureStorageError(failure.message());
         co_return;
     }
-    if (!*alive || m_cancelled)
+    if (!attempt)
         co_return;
     try {
-        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn();
+        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn(auth);
         wasLoggedIn = co_await checking;
     } catch (const SecureStorageError &) {
-        if (*alive)
+        if (attempt)
             emit snackbar(QStringLiteral("Cannot access secure storage. If your system keyring is locked, please unlock it and try again."),
                           6, true, QStringLiteral("error"));
         co_return;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The login cannot be checked: " << failure.text();
+        QUELVIO_WARN << "The login cannot be checked: " << failure.text();
     }
-    if (!*alive || m_cancelled)
+    if (!attempt)
         co_return;
 
     QTimer hint;
@@ -312,36 +321,36 @@ QCoro::Task<> SolidLoginController::login(QString serverText)
         hint.start(200);
     }
     QCoro::Task<std::optional<SolidAuth::SignIn>> authenticating =
-        SolidAuth::solidAuthenticate(server, SignInSettings::oidcClientId(), SignInSettings::redirectUris());
+        SolidAuth::solidAuthenticate(auth, server, SignInSettings::oidcClientId(), SignInSettings::redirectUris());
     const std::optional<SolidAuth::SignIn> signedIn = co_await authenticating;
     hint.stop();
-    if (!*alive || m_cancelled)
+    if (!attempt)
         co_return;
 
     if (!signedIn) {
         bool loggedIn = false;
         try {
-            QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn();
+            QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn(auth);
             loggedIn = co_await checking;
         } catch (const QuelvioError &) {
             // Counts as not signed in.
         }
-        if (!*alive || m_cancelled)
+        if (!attempt)
             co_return;
         setBusy({});
         emit hideSnackbar();
         if (!loggedIn) {
             QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to authenticate with %1.").arg(server), server);
             const QString message = co_await explaining;
-            if (*alive && !m_cancelled)
+            if (attempt)
                 emit snackbar(message, 5, true, QStringLiteral("error"));
             co_return;
         }
     } else {
         writeSetting(QLatin1StringView(SignInSettings::lastWebIdKey), signedIn->webId.isEmpty() ? server : signedIn->webId);
-        QCoro::Task<> refreshing = SolidLoginStatusNotifier::instance().refreshStatus();
+        QCoro::Task<> refreshing = handler().loginStatus().refreshStatus();
         co_await refreshing;
-        if (!*alive || m_cancelled)
+        if (!attempt)
             co_return;
         setBusy({});
         emit hideSnackbar();
@@ -349,37 +358,37 @@ QCoro::Task<> SolidLoginController::login(QString serverText)
             emit snackbar(QStringLiteral("Logged in with your previously saved session."), 5, false, QStringLiteral("info"));
             QCoro::Task<> waiting = pause(300);
             co_await waiting;
-            if (!*alive || m_cancelled)
+            if (!attempt)
                 co_return;
         }
     }
-    QCoro::Task<> settingUp = podSetUp(server);
+    QCoro::Task<> settingUp = podSetUp(attempt, server);
     co_await settingUp;
 }
 
-QCoro::Task<> SolidLoginController::podSetUp(QString serverText)
+QCoro::Task<> SolidLoginController::podSetUp(Attempt attempt, QString serverText)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    QCoro::Task<StructureTestResult> testing = PodStructure::testSignedInPod();
+    AuthDataManager &auth = this->auth();
+    QCoro::Task<StructureTestResult> testing = PodStructure::testSignedInPod(auth.session());
     std::optional<StructureTestResult> result;
     try {
         result = co_await testing;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The pod cannot be checked: " << failure.text();
+        QUELVIO_WARN << "The pod cannot be checked: " << failure.text();
     }
-    if (!*alive || m_cancelled)
+    if (!attempt)
         co_return;
     if (!result) {
         QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to check your Pod."), serverText);
         const QString message = co_await explaining;
-        if (*alive)
+        if (attempt)
             emit snackbar(message, 5, true, QStringLiteral("error"));
         co_return;
     }
     if (!m_staySignedIn)
         writeSetting(QLatin1StringView(SignInSettings::clearSessionOnStartupKey), true);
     if (result->complete) {
-        QCoro::Task<> asking = askForKeyIfRequired();
+        QCoro::Task<> asking = askForKeyIfRequired(attempt);
         co_await asking;
         co_return;
     }
@@ -390,28 +399,31 @@ QCoro::Task<> SolidLoginController::podSetUp(QString serverText)
     emit openSetup(result->toVariant(), updateMode);
 }
 
-QCoro::Task<> SolidLoginController::askForKeyIfRequired()
+QCoro::Task<> SolidLoginController::askForKeyIfRequired(Attempt attempt)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    AuthDataManager &auth = this->auth();
+    const PodSessionPtr session = auth.session();
+    if (!session)
+        co_return;
     bool hasKey = false;
     try {
-        QCoro::Task<bool> checking = KeyManager::instance().hasSecurityKey();
+        QCoro::Task<bool> checking = KeyManager::of(session).hasSecurityKey();
         hasKey = co_await checking;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The security key cannot be checked: " << failure.text();
+        QUELVIO_WARN << "The security key cannot be checked: " << failure.text();
     }
-    if (!*alive)
+    if (!attempt)
         co_return;
     if (hasKey) {
-        SecurityKeyNotifier::instance().updateStatus(true);
+        handler().keyStatus().updateStatus(true);
         m_frameOpened = true;
         emit openFrame();
         co_return;
     }
-    const QString keyFile = getFileUrl(getEncKeyPath(), AuthDataManager::instance().webId());
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(keyFile, true);
+    const QString keyFile = getFileUrl(getEncKeyPath(), auth.webId());
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, keyFile, true);
     const ResourceStatus status = co_await checking;
-    if (!*alive)
+    if (!attempt)
         co_return;
     if (status == ResourceStatus::exist) {
         emit securityKeyRequired();
@@ -421,7 +433,7 @@ QCoro::Task<> SolidLoginController::askForKeyIfRequired()
         // Refused or unanswered: the keys may well be there, so this is no reason to set up anew.
         QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to check your Pod."), keyFile);
         const QString message = co_await explaining;
-        if (*alive)
+        if (attempt)
             emit snackbar(message, 5, true, QStringLiteral("error"));
     }
 }

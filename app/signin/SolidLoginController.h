@@ -4,7 +4,12 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include "core/Attempt.h"
+
 #include <qcoro/qcorotask.h>
+
+class AuthDataManager;
+class SolidAuthHandler;
 
 struct StructureTestResult;
 
@@ -66,13 +71,19 @@ signals:
     void podNotInitialised();
 
 private:
-    QCoro::Task<> startUp();
-    QCoro::Task<> login(QString serverText);
-    QCoro::Task<> continueToFrame(bool silent);
-    QCoro::Task<> tryAnotherAccount(QString serverText);
+    using Attempt = Attempts::Attempt;
+
+    // The engine's sign-in state; reachable once the engine has made this controller.
+    AuthDataManager &auth();
+    [[nodiscard]] SolidAuthHandler &handler() const;
+
+    QCoro::Task<> startUp(Attempt attempt);
+    QCoro::Task<> login(Attempt attempt, QString serverText);
+    QCoro::Task<> continueToFrame(Attempt attempt, bool silent);
+    QCoro::Task<> tryAnotherAccount(Attempt attempt, QString serverText);
     QCoro::Task<bool> forgetLoginUnlessStaying();
-    QCoro::Task<> podSetUp(QString serverText);
-    QCoro::Task<> askForKeyIfRequired();
+    QCoro::Task<> podSetUp(Attempt attempt, QString serverText);
+    QCoro::Task<> askForKeyIfRequired(Attempt attempt);
     void setBusy(const QString &text);
     void setStartingUp(bool startingUp);
 
@@ -80,11 +91,12 @@ private:
     bool m_startingUp = true;
     bool m_started = false;
     bool m_staySignedIn = true;
-    bool m_cancelled = false;
     bool m_switchingAccount = false;
     bool m_frameOpened = false;
     QString m_initialServer;
     QString m_busyText;
-    // Cleared when the controller goes, so a late step never touches a dead screen.
-    std::shared_ptr<bool> m_alive;
+    // The newest of Login, Continue, Try another WebID and start-up; a cancel supersedes it too,
+    // so a late step of an older attempt never touches the screen or the newer attempt's state.
+    Attempts m_attempts;
+    AuthDataManager *m_auth = nullptr;
 };

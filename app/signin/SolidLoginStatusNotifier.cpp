@@ -2,22 +2,21 @@
 
 #include "core/Log.h"
 #include "core/QuelvioError.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/SolidAuthentication.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/SolidAuthentication.h"
+#include "signin/SolidAuthHandler.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlEngine>
 
-SolidLoginStatusNotifier &SolidLoginStatusNotifier::instance()
-{
-    static SolidLoginStatusNotifier notifier;
-    return notifier;
-}
+SolidLoginStatusNotifier::SolidLoginStatusNotifier(AuthDataManager &auth, QObject *parent) : QObject(parent), m_auth(auth) {}
 
-SolidLoginStatusNotifier *SolidLoginStatusNotifier::create(QQmlEngine *, QJSEngine *)
+SolidLoginStatusNotifier *SolidLoginStatusNotifier::create(QQmlEngine *engine, QJSEngine *)
 {
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
+    SolidLoginStatusNotifier *notifier = &SolidAuthHandler::of(engine).loginStatus();
+    QQmlEngine::setObjectOwnership(notifier, QQmlEngine::CppOwnership);
+    return notifier;
 }
 
 QString SolidLoginStatusNotifier::server() const
@@ -26,21 +25,26 @@ QString SolidLoginStatusNotifier::server() const
     return m_webId.isEmpty() ? QString() : url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + u'/';
 }
 
+QCoro::Task<QString> SolidLoginStatusNotifier::readWebId()
+{
+    try {
+        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn(m_auth);
+        if (co_await checking)
+            co_return m_auth.webId();
+    } catch (const QuelvioError &failure) {
+        QUELVIO_WARN << "The login status cannot be read: " << failure.text();
+    }
+    co_return QString();
+}
+
 QCoro::Task<> SolidLoginStatusNotifier::refreshStatus()
 {
-    if (m_refreshing)
-        co_return;
-    m_refreshing = true;
-    QString webId;
-    try {
-        QCoro::Task<bool> checking = SolidAuth::isUserLoggedIn();
-        if (co_await checking)
-            webId = AuthDataManager::instance().webId();
-    } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "The login status cannot be read: " << failure.text();
-    }
-    m_refreshing = false;
-    setWebId(webId);
+    QPointer<SolidLoginStatusNotifier> alive(this);
+    std::function<QCoro::Task<QString>()> work = [this] { return readWebId(); };
+    QCoro::Task<QString> refreshing = m_refresh.run(std::move(work));
+    const QString webId = co_await refreshing;
+    if (alive)
+        setWebId(webId);
 }
 
 void SolidLoginStatusNotifier::markLoggedOut()

@@ -2,12 +2,17 @@
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include "core/SingleFlight.h"
+
 #include <qcoro/qcorotask.h>
+
+class AuthDataManager;
 
 class QQmlEngine;
 class QJSEngine;
 
-// Who is signed in, for the status bar and the profile menu.
+// Who is signed in, for the status bar and the profile menu. Belongs to the engine's
+// SolidAuthHandler.
 class SolidLoginStatusNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -16,7 +21,6 @@ class SolidLoginStatusNotifier : public QObject {
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY changed)
     Q_PROPERTY(QString server READ server NOTIFY changed)
 public:
-    static SolidLoginStatusNotifier &instance();
     static SolidLoginStatusNotifier *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] QString webId() const { return m_webId; }
@@ -24,7 +28,7 @@ public:
     // The origin of the signed-in WebID; empty when nobody is signed in.
     [[nodiscard]] QString server() const;
 
-    // Overlapping refreshes share the answer in hand; a failure counts as signed out.
+    // Overlapping refreshes share one answer; a failure counts as signed out.
     QCoro::Task<> refreshStatus();
     void markLoggedOut();
 
@@ -32,10 +36,13 @@ signals:
     void changed();
 
 private:
-    // Private, so QML takes the process-wide instance from create() instead of making its own.
-    SolidLoginStatusNotifier() = default;
+    friend class SolidAuthHandler;
+    // Private, so QML takes the handler's instance from create() instead of making its own.
+    SolidLoginStatusNotifier(AuthDataManager &auth, QObject *parent);
+    QCoro::Task<QString> readWebId();
     void setWebId(const QString &webId);
 
+    AuthDataManager &m_auth;
     QString m_webId;
-    bool m_refreshing = false;
+    SingleFlight<QString> m_refresh;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pod/session/BrowserHandOff.h"
+#include "pod/flows/BrowserHandOff.h"
 
 // Sign-in pages open in the user's own browser, where their passwords and password managers are.
 class SystemBrowser : public BrowserHandOff {

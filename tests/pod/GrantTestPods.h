@@ -9,8 +9,9 @@
 #include "pod/keys/KeyManager.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/ClientCredentialsSession.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/transport/PodSession.h"
+#include "pod/flows/ClientCredentialsSession.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkRequest>
@@ -20,23 +21,14 @@ namespace GrantTestPods {
 
 struct User {
     QuelvioTest::PodAccount account;
-    std::shared_ptr<ClientCredentialsSession> session;
+    // The user's own pod session, signed in with client credentials.
+    PodSessionPtr session;
     QString securityKey;
 
     [[nodiscard]] const QString &webId() const { return account.webId; }
     [[nodiscard]] QString url(const QString &podPath) const { return getFileUrl(podPath, account.webId); }
     [[nodiscard]] QString dataUrl(const QString &name) const { return url(getDataDirPath() + u'/' + name); }
 };
-
-// Makes the user the signed-in one, with the security key unlocked and no key cached from
-// whoever was signed in before.
-inline void switchTo(const User &user)
-{
-    QuelvioTest::runTask(KeyManager::instance().clear(true));
-    AuthDataManager::instance().saveAuthData(user.session);
-    if (!user.securityKey.isEmpty())
-        QuelvioTest::runTask(KeyManager::instance().setSecurityKey(user.securityKey));
-}
 
 inline QString aclFor(const QString &url, bool isFile, const QString &owner, QList<AccessMode> publicModes)
 {
@@ -47,18 +39,19 @@ inline QString aclFor(const QString &url, bool isFile, const QString &owner, QLi
 }
 
 // What the first set-up creates: folders, key files, the permission log and the access lists.
-inline QCoro::Task<> setUpPod(QString webId, QString securityKey)
+inline QCoro::Task<> setUpPod(PodSessionPtr session, QString securityKey)
 {
+    const QString webId = session->webId();
     for (const QString &folder : appFolderPaths()) {
-        QCoro::Task<> creating = PodResources::createDir(getDirUrl(folder, webId));
+        QCoro::Task<> creating = PodResources::createDir(session, getDirUrl(folder, webId));
         co_await creating;
     }
-    QCoro::Task<> keying = KeyManager::instance().initPodKeys(securityKey);
+    QCoro::Task<> keying = KeyManager::of(session).initPodKeys(securityKey);
     co_await keying;
     const QString app = appDirName();
     const QString publicKey = getFileUrl(getPubKeyPath(), webId);
     const QString log = getFileUrl(getPermLogFilePath(), webId);
-    QCoro::Task<> logging = PodResources::createResource(log, PermissionLog::initialContent(log).toUtf8());
+    QCoro::Task<> logging = PodResources::createResource(session, log, PermissionLog::initialContent(log).toUtf8());
     co_await logging;
     const QList<std::tuple<QString, bool, QList<AccessMode>>> acls{
         {publicKey, true, {AccessMode::read}},
@@ -68,7 +61,7 @@ inline QCoro::Task<> setUpPod(QString webId, QString securityKey)
         {getDirUrl(app + QStringLiteral("/profile"), webId), false, {}},
     };
     for (const auto &[url, isFile, modes] : acls) {
-        QCoro::Task<QString> writing = PodResources::updateAclFileContent(url, aclFor(url, isFile, webId, modes));
+        QCoro::Task<QString> writing = PodResources::updateAclFileContent(session, url, aclFor(url, isFile, webId, modes));
         co_await writing;
     }
 }
@@ -76,17 +69,15 @@ inline QCoro::Task<> setUpPod(QString webId, QString securityKey)
 // A fresh account, signed in; with a security key its pod is also set up.
 inline User createUser(const QString &prefix, const QString &securityKey = {})
 {
-    KeyManager::instance().setRememberSecurityKey(false);
     QNetworkAccessManager network;
     User user;
     user.account = QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), prefix));
-    user.session = QuelvioTest::runTask(
-        ClientCredentialsSession::signIn({user.account.webId, user.account.clientId, user.account.clientSecret}));
-    switchTo(User{user.account, user.session, {}});
+    user.session = AuthDataManager::openSession(QuelvioTest::runTask(
+        ClientCredentialsSession::signIn({user.account.webId, user.account.clientId, user.account.clientSecret})));
+    KeyManager::of(user.session).setRememberSecurityKey(false);
     if (!securityKey.isEmpty()) {
-        QuelvioTest::runTask(setUpPod(user.account.webId, securityKey));
+        QuelvioTest::runTask(setUpPod(user.session, securityKey));
         user.securityKey = securityKey;
-        switchTo(user);
     }
     return user;
 }

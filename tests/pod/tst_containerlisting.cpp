@@ -1,5 +1,5 @@
 #include "pod/resources/ContainerListing.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 
 #include <QtTest/QtTest>

@@ -1,7 +1,7 @@
 #include "pod/crypto/Crypto.h"
-#include "pod/session/DpopKeyManager.h"
-#include "pod/session/DpopProof.h"
-#include "pod/session/ServerClock.h"
+#include "pod/transport/DpopKeyManager.h"
+#include "pod/transport/DpopProof.h"
+#include "pod/transport/ServerClock.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -21,8 +21,7 @@ QJsonObject part(const QByteArray &proof, int index)
 class TestDpop : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { DpopKeyManager::ensure(); }
-    void cleanupTestCase() { DpopKeyManager::drop(); }
+    void initTestCase() { m_keys = DpopKeyManager::generateNow(); }
 
     void htu_data()
     {
@@ -46,7 +45,7 @@ private slots:
 
     void proofCarriesTheFixedMembers()
     {
-        const DpopKeyManager &keys = *DpopKeyManager::current();
+        const DpopKeyManager &keys = *m_keys;
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000).addMSecs(600);
         const QByteArray proof = DpopProof::make(keys, QUrl("http://localhost:3000/alice/x?y"), "get", "token", now);
         QCOMPARE(proof.count('.'), 2);
@@ -67,31 +66,32 @@ private slots:
 
     void tokenEndpointProofHasNoAth()
     {
-        const QByteArray proof = DpopProof::make(*DpopKeyManager::current(), QUrl("http://localhost:3000/.oidc/token"), "POST");
+        const QByteArray proof = DpopProof::make(*m_keys, QUrl("http://localhost:3000/.oidc/token"), "POST", {}, QDateTime::currentDateTimeUtc());
         QVERIFY(!part(proof, 1).contains("ath"));
     }
 
     void restoredKeyKeepsItsIdentity()
     {
-        const DpopKeyManager &first = *DpopKeyManager::current();
-        const QByteArray jwk = first.publicJwk();
-        const DpopKeyManager &restored = DpopKeyManager::restore(first.privatePem(), first.publicPem());
-        QCOMPARE(restored.publicJwk(), jwk);
-        QCOMPARE(&DpopKeyManager::ensure(), &restored);
+        const QByteArray jwk = m_keys->publicJwk();
+        const auto restored = DpopKeyManager::restore(m_keys->privatePem(), m_keys->publicPem());
+        QCOMPARE(restored->publicJwk(), jwk);
+        QCOMPARE(restored->signingKey().privatePem(), m_keys->privatePem());
     }
 
     void clockFollowsTheServer()
     {
-        ServerClock &clock = ServerClock::instance();
+        ServerClock clock;
         const QDateTime sent = QDateTime::currentDateTimeUtc();
         // The server answered 30 s ahead of the middle of a 2 s round trip.
         clock.record(sent.addSecs(31), sent, sent.addSecs(2), "http://localhost:3000/");
         QCOMPARE(clock.offsetMsecs(), 30'000);
         QVERIFY(std::abs(clock.now().msecsTo(QDateTime::currentDateTimeUtc().addSecs(30))) < 1000);
-        clock.reset();
         QCOMPARE(ServerClock::parseHttpDate("Tue, 15 Dec 2026 04:20:00 GMT"), QDateTime(QDate(2026, 12, 15), QTime(4, 20), Qt::UTC));
         QVERIFY(!ServerClock::parseHttpDate("yesterday").isValid());
     }
+
+private:
+    std::shared_ptr<const DpopKeyManager> m_keys;
 };
 
 QTEST_GUILESS_MAIN(TestDpop)

@@ -1,6 +1,6 @@
 #include "GrantTestPods.h"
 #include "PodTestServer.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/GrantErrors.h"
 #include "pod/grants/GrantTypes.h"
 #include "pod/grants/Grants.h"
@@ -9,15 +9,14 @@
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
-#include "pod/resources/PodDeletion.h"
+#include "pod/flows/PodDeletion.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/PodHttpClient.h"
+#include "pod/transport/PodHttpClient.h"
 
 #include <QtTest/QtTest>
 
 using GrantTestPods::User;
-using GrantTestPods::switchTo;
 using QuelvioTest::runTask;
 
 Q_DECLARE_METATYPE(RecipientType)
@@ -34,9 +33,8 @@ const QStringList ownerModes{"Read", "Write", "Control"};
 // The seven fields of every line of the user's permission log that names the URL, in stamp order.
 QList<QStringList> logLines(const User &user, const QString &url)
 {
-    switchTo(user);
     const QString logUrl = getFileUrl(getPermLogFilePath(), user.webId());
-    const TripleMap map = turtleToTripleMap(QString::fromUtf8(runTask(PodResources::getResource(logUrl))), logUrl);
+    const TripleMap map = turtleToTripleMap(QString::fromUtf8(runTask(PodResources::getResource(user.session, logUrl))), logUrl);
     QStringList subjects = map.keys();
     subjects.sort();
     QList<QStringList> lines;
@@ -55,28 +53,26 @@ QList<QStringList> logLines(const User &user, const QString &url)
 // The stored fields of the recipient's entry for the URL; empty when there is none.
 SharedKeyFile::StoredFields sharedEntry(const User &recipient, const QString &url)
 {
-    switchTo(recipient);
     const QString fileUrl = getFileUrl(getSharedKeyFilePath(), recipient.webId());
-    if (runTask(PodResources::checkResourceStatus(fileUrl)) == ResourceStatus::notExist)
+    if (runTask(PodResources::checkResourceStatus(recipient.session, fileUrl)) == ResourceStatus::notExist)
         return {};
-    const auto entries = SharedKeyFile::read(QString::fromUtf8(runTask(PodResources::getResource(fileUrl))), fileUrl);
+    const auto entries = SharedKeyFile::read(QString::fromUtf8(runTask(PodResources::getResource(recipient.session, fileUrl))), fileUrl);
     return entries.value(SharedKeyFile::entryId(url, recipient.webId()));
 }
 
 bool canRead(const User &user, const QString &url)
 {
-    switchTo(user);
     try {
-        runTask(PodResources::getResource(url));
+        runTask(PodResources::getResource(user.session, url));
         return true;
     } catch (const AccessForbiddenException &) {
         return false;
     }
 }
 
-QString storedIv(const QString &url)
+QString storedIv(const User &owner, const QString &url)
 {
-    const auto file = KeyFiles::readEncryptedFile(runTask(PodResources::getResource(url)), url);
+    const auto file = KeyFiles::readEncryptedFile(runTask(PodResources::getResource(owner.session, url)), url);
     return file ? QString::fromLatin1(file->ivText) : QString();
 }
 
@@ -114,40 +110,30 @@ private slots:
         m_alice = GrantTestPods::createUser("alice", alicesKey);
     }
 
-    void cleanupTestCase()
-    {
-        runTask(KeyManager::instance().clear());
-        AuthDataManager::instance().removeAuthData();
-    }
-
     void individualGrantOpensTheFileAndRevocationClosesIt()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("one.ttl", "<#a> <#b> \"secret one\"."));
+        runTask(PodFiles::writePod(m_alice.session, "one.ttl", "<#a> <#b> \"secret one\"."));
         const QString url = m_alice.dataUrl("one.ttl");
         QVERIFY(!canRead(m_bob, url));
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
                  SolidFunctionCallStatus::success);
-        PermissionMap map = runTask(Grants::readPermission(url, true, false, true));
+        PermissionMap map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QCOMPARE(map.keys(), QStringList({m_alice.webId(), m_bob.webId()}));
         QCOMPARE(*map.find(m_alice.webId()), (AgentPermissions{ownerModes, "agent"}));
         QCOMPARE(*map.find(m_bob.webId()), (AgentPermissions{{"Read"}, "agent"}));
         QCOMPARE(sharedEntry(m_bob, url).value("sharedKey").size(), 1);
 
-        switchTo(m_bob);
-        QCOMPARE(runTask(PodFiles::readPod(url, PathType::absoluteUrl)), QString("<#a> <#b> \"secret one\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_bob.session, url, PathType::absoluteUrl)), QString("<#a> <#b> \"secret one\"."));
 
         // Alice owns and grants, so her log is the owner's log too: one line there, one at Bob's.
         const QStringList grantLine = expectedLine(url, m_alice, "grant", m_alice, m_bob.webId(), "read");
         QCOMPARE(withoutTimes(logLines(m_alice, url)), QList<QStringList>{grantLine});
         QCOMPARE(withoutTimes(logLines(m_bob, url)), QList<QStringList>{grantLine});
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, m_bob.webId(), RecipientType::individual, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"read"}, m_bob.webId(), RecipientType::individual, true, true)),
                  SolidFunctionCallStatus::success);
-        map = runTask(Grants::readPermission(url, true, false, true));
+        map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QCOMPARE(map.keys(), QStringList{m_alice.webId()});
         QCOMPARE(*map.find(m_alice.webId()), (AgentPermissions{ownerModes, "agent"}));
         QVERIFY(!canRead(m_bob, url));
@@ -159,71 +145,61 @@ private slots:
 
     void groupGrantReachesEveryMemberAndItsFileOutlivesOtherGrants()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("first.ttl", "<#a> <#b> \"first\"."));
-        runTask(PodFiles::writePod("second.ttl", "<#a> <#b> \"second\"."));
+        runTask(PodFiles::writePod(m_alice.session, "first.ttl", "<#a> <#b> \"first\"."));
+        runTask(PodFiles::writePod(m_alice.session, "second.ttl", "<#a> <#b> \"second\"."));
         const QString first = m_alice.dataUrl("first.ttl");
         const QString second = m_alice.dataUrl("second.ttl");
         const QStringList members{m_bob.webId(), m_carol.webId()};
         for (const QString &url : {first, second})
-            QCOMPARE(runTask(Grants::grantPermission(url, {}, "Close Friends", {}, {"read"}, RecipientType::group, members)),
+            QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, "Close Friends", {}, {"read"}, RecipientType::group, members)),
                      SolidFunctionCallStatus::success);
 
         // The server finds the group by the file's absolute address and reads it without credentials.
         const QString groupFile = m_alice.dataUrl("Close-Friends.ttl");
-        const QString aclText = QString::fromUtf8(runTask(PodResources::getResource(first + ".acl")));
+        const QString aclText = QString::fromUtf8(runTask(PodResources::getResource(m_alice.session, first + ".acl")));
         bool named = false;
         for (const AclAgent &agent : AclDocument::readAgents(aclText, first + ".acl"))
             named = named || (agent.agentType == "agentGroup" && agent.iri == groupFile + "#me");
         QVERIFY2(named, qPrintable(aclText));
         QCOMPARE(GrantTestPods::anonymousGet(groupFile).status, 200);
-        const PermissionMap map = runTask(Grants::readPermission(first, true, false, true));
+        const PermissionMap map = runTask(Grants::readPermission(m_alice.session, first, true, false, true));
         QCOMPARE(*map.find("Close-Friends.ttl"), (AgentPermissions{{"Read"}, "agentGroup"}));
 
-        switchTo(m_bob);
-        QCOMPARE(runTask(PodFiles::readPod(first, PathType::absoluteUrl)), QString("<#a> <#b> \"first\"."));
-        switchTo(m_carol);
-        QCOMPARE(runTask(PodFiles::readPod(second, PathType::absoluteUrl)), QString("<#a> <#b> \"second\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_bob.session, first, PathType::absoluteUrl)), QString("<#a> <#b> \"first\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_carol.session, second, PathType::absoluteUrl)), QString("<#a> <#b> \"second\"."));
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::revokePermission(first, {}, {}, {"read"}, "Close-Friends.ttl", RecipientType::group, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, first, {}, {}, {"read"}, "Close-Friends.ttl", RecipientType::group, true, true)),
                  SolidFunctionCallStatus::success);
         QVERIFY(!canRead(m_bob, first));
         QVERIFY(!canRead(m_carol, first));
         QVERIFY(sharedEntry(m_carol, first).isEmpty());
-        switchTo(m_alice);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(groupFile)), ResourceStatus::exist);
-        switchTo(m_bob);
-        QCOMPARE(runTask(PodFiles::readPod(second, PathType::absoluteUrl)), QString("<#a> <#b> \"second\"."));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, groupFile)), ResourceStatus::exist);
+        QCOMPARE(runTask(PodFiles::readPod(m_bob.session, second, PathType::absoluteUrl)), QString("<#a> <#b> \"second\"."));
         const QStringList revokeLine = expectedLine(first, m_alice, "revoke", m_alice, "Close-Friends.ttl", "read");
         QVERIFY(withoutTimes(logLines(m_carol, first)).contains(revokeLine));
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::revokePermission(second, {}, {}, {"read"}, "Close-Friends.ttl", RecipientType::group, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, second, {}, {}, {"read"}, "Close-Friends.ttl", RecipientType::group, true, true)),
                  SolidFunctionCallStatus::success);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(groupFile)), ResourceStatus::notExist);
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, groupFile)), ResourceStatus::notExist);
         QVERIFY(!canRead(m_bob, second));
     }
 
     void aKeyStaysWhileAnotherGrantStillGivesAccess()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("overlap.ttl", "<#a> <#b> \"overlap\"."));
+        runTask(PodFiles::writePod(m_alice.session, "overlap.ttl", "<#a> <#b> \"overlap\"."));
         const QString url = m_alice.dataUrl("overlap.ttl");
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
                  SolidFunctionCallStatus::success);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, "Overlap", {}, {"read"}, RecipientType::group, {m_bob.webId(), m_carol.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, "Overlap", {}, {"read"}, RecipientType::group, {m_bob.webId(), m_carol.webId()})),
                  SolidFunctionCallStatus::success);
 
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, "Overlap.ttl", RecipientType::group, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"read"}, "Overlap.ttl", RecipientType::group, true, true)),
                  SolidFunctionCallStatus::success);
-        switchTo(m_bob);
-        QCOMPARE(runTask(PodFiles::readPod(url, PathType::absoluteUrl)), QString("<#a> <#b> \"overlap\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_bob.session, url, PathType::absoluteUrl)), QString("<#a> <#b> \"overlap\"."));
         QVERIFY(!canRead(m_carol, url));
         QVERIFY(sharedEntry(m_carol, url).isEmpty());
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, m_bob.webId(), RecipientType::individual, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"read"}, m_bob.webId(), RecipientType::individual, true, true)),
                  SolidFunctionCallStatus::success);
         QVERIFY(!canRead(m_bob, url));
         QVERIFY(sharedEntry(m_bob, url).isEmpty());
@@ -251,105 +227,92 @@ private slots:
         const QString name = QString("class-%1.ttl").arg(QTest::currentDataTag()).replace(' ', '-').remove(',');
         const QString path = folderKey.isEmpty() ? name : folderKey + '/' + name;
         const QString url = m_alice.dataUrl(path);
-        switchTo(m_alice);
-        runTask(PodFiles::writePod(path, content, {.inheritKeyFrom = folderKey.isEmpty() ? QString() : folderKey}));
-        const QString ivBefore = storedIv(url);
+        runTask(PodFiles::writePod(m_alice.session, path, content, {.inheritKeyFrom = folderKey.isEmpty() ? QString() : folderKey}));
+        const QString ivBefore = storedIv(m_alice, url);
         QVERIFY(!ivBefore.isEmpty());
 
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, type, {})), SolidFunctionCallStatus::success);
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, type, {})), SolidFunctionCallStatus::success);
         if (type == RecipientType::authUser)
             QCOMPARE(GrantTestPods::anonymousGet(url).status, 401);
         // Bob stands for any signed-in user; for the public, nobody signs the request.
-        switchTo(m_bob);
         const PodResponse opened =
-            runTask(PodHttpClient::instance().send({"GET", QUrl(url), {{"Accept", "*/*"}}, {}, type == RecipientType::authUser}));
+            runTask(m_bob.session->send({"GET", QUrl(url), {{"Accept", "*/*"}}, {}, type == RecipientType::authUser}));
         QCOMPARE(opened.status, 200);
         QCOMPARE(QString::fromUtf8(opened.body), content);
         QVERIFY2(opened.header("Content-Type").startsWith(mediaType), opened.header("Content-Type").constData());
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, {}, type, true, true)), SolidFunctionCallStatus::success);
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"read"}, {}, type, true, true)), SolidFunctionCallStatus::success);
         QCOMPARE(GrantTestPods::anonymousGet(url).status, 401);
-        const QString ivAfter = storedIv(url);
+        const QString ivAfter = storedIv(m_alice, url);
         QVERIFY(!ivAfter.isEmpty());
         QVERIFY(ivAfter != ivBefore);
         // Encrypted again under a key of its own, readable on another machine.
-        runTask(KeyManager::instance().clear());
-        runTask(KeyManager::instance().setSecurityKey(alicesKey));
-        QVERIFY(runTask(KeyManager::instance().getIndividualKey(url)).has_value());
-        QCOMPARE(runTask(PodFiles::readPod(path)), content);
-        const PermissionMap map = runTask(Grants::readPermission(url, true, false, true));
+        runTask(KeyManager::of(m_alice.session).clear());
+        runTask(KeyManager::of(m_alice.session).setSecurityKey(alicesKey));
+        QVERIFY(runTask(KeyManager::of(m_alice.session).getIndividualKey(url)).has_value());
+        QCOMPARE(runTask(PodFiles::readPod(m_alice.session, path)), content);
+        const PermissionMap map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QCOMPARE(map.keys(), QStringList{m_alice.webId()});
     }
 
     void grantingTheSameModesTwiceLeavesTheSharedKeyAlone()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("twice.ttl", "<#a> <#b> \"twice\"."));
+        runTask(PodFiles::writePod(m_alice.session, "twice.ttl", "<#a> <#b> \"twice\"."));
         const QString url = m_alice.dataUrl("twice.ttl");
         const QString keysUrl = getFileUrl(getSharedKeyFilePath(), m_carol.webId());
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
                  SolidFunctionCallStatus::success);
-        switchTo(m_carol);
-        const QByteArray once = runTask(PodResources::getResource(keysUrl));
+        const QByteArray once = runTask(PodResources::getResource(m_carol.session, keysUrl));
 
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
                  SolidFunctionCallStatus::success);
-        switchTo(m_carol);
-        QCOMPARE(runTask(PodResources::getResource(keysUrl)), once);
+        QCOMPARE(runTask(PodResources::getResource(m_carol.session, keysUrl)), once);
 
         // Other modes replace the entry: still one value per field, still opening the file.
         const SharedKeyFile::StoredFields before = sharedEntry(m_carol, url);
-        switchTo(m_alice);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"write", "read"}, RecipientType::individual, {m_carol.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"write", "read"}, RecipientType::individual, {m_carol.webId()})),
                  SolidFunctionCallStatus::success);
         const SharedKeyFile::StoredFields after = sharedEntry(m_carol, url);
         for (const char *field : {"path", "accessList", "sharedKey"}) {
             QCOMPARE(after.value(field).size(), 1);
             QVERIFY(after.value(field) != before.value(field));
         }
-        switchTo(m_carol);
-        QCOMPARE(runTask(PodFiles::readPod(url, PathType::absoluteUrl)), QString("<#a> <#b> \"twice\"."));
-        switchTo(m_alice);
-        QCOMPARE(*runTask(Grants::readPermission(url, true, false, true)).find(m_carol.webId()),
+        QCOMPARE(runTask(PodFiles::readPod(m_carol.session, url, PathType::absoluteUrl)), QString("<#a> <#b> \"twice\"."));
+        QCOMPARE(*runTask(Grants::readPermission(m_alice.session, url, true, false, true)).find(m_carol.webId()),
                  (AgentPermissions{{"Read", "Write"}, "agent"}));
     }
 
     void grantToAPodThatIsNotSetUpChangesNothing()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("untouched.ttl", "<#a> <#b> \"untouched\"."));
+        runTask(PodFiles::writePod(m_alice.session, "untouched.ttl", "<#a> <#b> \"untouched\"."));
         const QString url = m_alice.dataUrl("untouched.ttl");
-        const QByteArray aclBefore = runTask(PodResources::getResource(url + ".acl"));
-        QCOMPARE(runTask(Grants::checkPodInitialised(m_dave.webId())), false);
-        QCOMPARE(runTask(Grants::checkPodInitialised(m_bob.webId())), true);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_dave.webId()})),
+        const QByteArray aclBefore = runTask(PodResources::getResource(m_alice.session, url + ".acl"));
+        QCOMPARE(runTask(Grants::checkPodInitialised(m_alice.session, m_dave.webId())), false);
+        QCOMPARE(runTask(Grants::checkPodInitialised(m_alice.session, m_bob.webId())), true);
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_dave.webId()})),
                  SolidFunctionCallStatus::notInitialised);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, "Mixed", {}, {"read"}, RecipientType::group, {m_bob.webId(), m_dave.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, "Mixed", {}, {"read"}, RecipientType::group, {m_bob.webId(), m_dave.webId()})),
                  SolidFunctionCallStatus::notInitialised);
-        QCOMPARE(runTask(PodResources::getResource(url + ".acl")), aclBefore);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.dataUrl("Mixed.ttl"))), ResourceStatus::notExist);
+        QCOMPARE(runTask(PodResources::getResource(m_alice.session, url + ".acl")), aclBefore);
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, m_alice.dataUrl("Mixed.ttl"))), ResourceStatus::notExist);
         // Not even the default ACL a grant writes for a file that has none.
-        runTask(PodFiles::writePod("no-acl.ttl", "<#a> <#b> \"no acl\".", {.createAcl = false}));
-        QCOMPARE(runTask(Grants::grantPermission(m_alice.dataUrl("no-acl.ttl"), {}, {}, {}, {"read"}, RecipientType::individual,
+        runTask(PodFiles::writePod(m_alice.session, "no-acl.ttl", "<#a> <#b> \"no acl\".", {.createAcl = false}));
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, m_alice.dataUrl("no-acl.ttl"), {}, {}, {}, {"read"}, RecipientType::individual,
                                                  {m_dave.webId()})),
                  SolidFunctionCallStatus::notInitialised);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.dataUrl("no-acl.ttl.acl"))), ResourceStatus::notExist);
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, m_alice.dataUrl("no-acl.ttl.acl"))), ResourceStatus::notExist);
         QVERIFY(logLines(m_alice, url).isEmpty());
         QVERIFY(sharedEntry(m_bob, url).isEmpty());
     }
 
     void delegateGrantLogsToGranterOwnerAndRecipient()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("delegated.ttl", "<#a> <#b> \"delegated\"."));
+        runTask(PodFiles::writePod(m_alice.session, "delegated.ttl", "<#a> <#b> \"delegated\"."));
         const QString url = m_alice.dataUrl("delegated.ttl");
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read", "write", "control"}, RecipientType::individual, {m_bob.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read", "write", "control"}, RecipientType::individual, {m_bob.webId()})),
                  SolidFunctionCallStatus::success);
 
-        switchTo(m_bob);
-        QCOMPARE(runTask(Grants::grantPermission(url, m_alice.webId(), {}, m_bob.webId(), {"Read"}, RecipientType::individual,
+        QCOMPARE(runTask(Grants::grantPermission(m_bob.session, url, m_alice.webId(), {}, m_bob.webId(), {"Read"}, RecipientType::individual,
                                                  {m_carol.webId()})),
                  SolidFunctionCallStatus::success);
         const QStringList line = expectedLine(url, m_alice, "grant", m_bob, m_carol.webId(), "read");
@@ -357,8 +320,7 @@ private slots:
             QVERIFY2(withoutTimes(logLines(*user, url)).contains(line), qPrintable(user->webId()));
         QCOMPARE(withoutTimes(logLines(m_carol, url)).size(), 1);
 
-        switchTo(m_alice);
-        const PermissionMap map = runTask(Grants::readPermission(url, true, false, true));
+        const PermissionMap map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QCOMPARE(*map.find(m_alice.webId()), (AgentPermissions{ownerModes, "agent"}));
         QCOMPARE(*map.find(m_carol.webId()), (AgentPermissions{{"Read"}, "agent"}));
         QVERIFY(canRead(m_carol, url));
@@ -366,54 +328,48 @@ private slots:
 
     void grantingWriteOnAFolderGrantsAppend()
     {
-        switchTo(m_alice);
         const QString folder = m_alice.url(getDataDirPath() + "/dropbox/");
-        runTask(PodFiles::setInheritKeyDir(folder));
-        QCOMPARE(runTask(Grants::grantPermission(folder, {}, {}, {}, {"read", "write"}, RecipientType::individual, {m_bob.webId()}, false)),
+        runTask(PodFiles::setInheritKeyDir(m_alice.session, folder));
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, folder, {}, {}, {}, {"read", "write"}, RecipientType::individual, {m_bob.webId()}, false)),
                  SolidFunctionCallStatus::success);
-        QCOMPARE(*runTask(Grants::readPermission(folder, false, false, true)).find(m_bob.webId()),
+        QCOMPARE(*runTask(Grants::readPermission(m_alice.session, folder, false, false, true)).find(m_bob.webId()),
                  (AgentPermissions{{"Read", "Write", "Append"}, "agent"}));
         // The folder's key goes with it, so files that inherit it open too.
-        runTask(PodFiles::writePod("dropbox/inside.ttl", "<#a> <#b> \"inside\".", {.createAcl = false, .inheritKeyFrom = "dropbox"}));
-        switchTo(m_bob);
-        QCOMPARE(runTask(PodFiles::readPod(folder + "inside.ttl", PathType::absoluteUrl)), QString("<#a> <#b> \"inside\"."));
-        runTask(PodResources::createResource(folder + "from-bob.ttl", "<#a> <#b> \"bob\"."));
+        runTask(PodFiles::writePod(m_alice.session, "dropbox/inside.ttl", "<#a> <#b> \"inside\".", {.createAcl = false, .inheritKeyFrom = "dropbox"}));
+        QCOMPARE(runTask(PodFiles::readPod(m_bob.session, folder + "inside.ttl", PathType::absoluteUrl)), QString("<#a> <#b> \"inside\"."));
+        runTask(PodResources::createResource(m_bob.session, folder + "from-bob.ttl", "<#a> <#b> \"bob\"."));
     }
 
     void deletingASharedFileRevokesEveryoneFirst()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("doomed.ttl", "<#a> <#b> \"doomed\"."));
+        runTask(PodFiles::writePod(m_alice.session, "doomed.ttl", "<#a> <#b> \"doomed\"."));
         const QString url = m_alice.dataUrl("doomed.ttl");
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
                  SolidFunctionCallStatus::success);
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::public_, {})), SolidFunctionCallStatus::success);
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::public_, {})), SolidFunctionCallStatus::success);
         QVERIFY(!sharedEntry(m_bob, url).isEmpty());
 
-        switchTo(m_alice);
-        runTask(PodDeletion::deleteFile(url));
-        QCOMPARE(runTask(PodResources::checkResourceStatus(url)), ResourceStatus::notExist);
-        QVERIFY(!runTask(KeyManager::instance().getIndividualKey(url)).has_value());
+        runTask(PodDeletion::deleteFile(m_alice.session, url));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, url)), ResourceStatus::notExist);
+        QVERIFY(!runTask(KeyManager::of(m_alice.session).getIndividualKey(url)).has_value());
         QVERIFY(sharedEntry(m_bob, url).isEmpty());
         const QList<QStringList> lines = withoutTimes(logLines(m_alice, url));
         QVERIFY(lines.contains(expectedLine(url, m_alice, "revoke", m_alice, m_bob.webId(), "read")));
         QVERIFY(lines.contains(expectedLine(url, m_alice, "revoke", m_alice, GrantVocabulary::publicAgent, "read")));
         QVERIFY(withoutTimes(logLines(m_bob, url)).contains(expectedLine(url, m_alice, "revoke", m_alice, m_bob.webId(), "read")));
 
-        switchTo(m_alice);
-        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodDeletion::deleteFile(getFileUrl(getEncKeyPath(), m_alice.webId()))));
-        QCOMPARE(runTask(PodResources::checkResourceStatus(getFileUrl(getEncKeyPath(), m_alice.webId()))), ResourceStatus::exist);
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodDeletion::deleteFile(m_alice.session, getFileUrl(getEncKeyPath(), m_alice.webId()))));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, getFileUrl(getEncKeyPath(), m_alice.webId()))), ResourceStatus::exist);
     }
 
     void aSharedKeyOpensOnlyItsOwnResource()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("mine-a.ttl", "<#a> <#b> \"a\"."));
-        runTask(PodFiles::writePod("mine-b.ttl", "<#a> <#b> \"b\"."));
+        runTask(PodFiles::writePod(m_alice.session, "mine-a.ttl", "<#a> <#b> \"a\"."));
+        runTask(PodFiles::writePod(m_alice.session, "mine-b.ttl", "<#a> <#b> \"b\"."));
         const QString a = m_alice.dataUrl("mine-a.ttl");
         const QString b = m_alice.dataUrl("mine-b.ttl");
         for (const QString &url : {a, b})
-            QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
+            QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
                      SolidFunctionCallStatus::success);
 
         // Anyone may write into Carol's shared folder: file A's entry copied over B's.
@@ -421,19 +377,19 @@ private slots:
         const SharedKeyFile::StoredFields entryB = sharedEntry(m_carol, b);
         const QString keysUrl = getFileUrl(getSharedKeyFilePath(), m_carol.webId());
         const QString idB = SharedKeyFile::entryId(b, m_carol.webId());
-        runTask(PodResources::updateFileByQuery(
+        runTask(PodResources::updateFileByQuery(m_alice.session,
             keysUrl, SharedKeyFile::replaceQuery(idB, entryB,
                                                  {entryA.value("path").first(), entryA.value("accessList").first(),
                                                   entryA.value("sharedKey").first()})));
-        switchTo(m_carol);
-        QCOMPARE(runTask(PodFiles::readPod(a, PathType::absoluteUrl)), QString("<#a> <#b> \"a\"."));
-        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodFiles::readPod(b, PathType::absoluteUrl)));
+        QCOMPARE(runTask(PodFiles::readPod(m_carol.session, a, PathType::absoluteUrl)), QString("<#a> <#b> \"a\"."));
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodFiles::readPod(m_carol.session, b, PathType::absoluteUrl)));
 
-        // An entry that does not decrypt is reported as such.
-        runTask(PodResources::updateFileByQuery(
+        // An entry that does not decrypt is reported as such, once Carol signs in afresh.
+        runTask(PodResources::updateFileByQuery(m_carol.session,
             keysUrl, SharedKeyFile::replaceQuery(idB, sharedEntry(m_carol, b), {"AAAA", "AAAA", "AAAA"})));
-        switchTo(m_carol);
-        QVERIFY_THROWS_EXCEPTION(ResourceNotDecryptableException, runTask(PodFiles::readPod(b, PathType::absoluteUrl)));
+        runTask(KeyManager::of(m_carol.session).clear(true));
+        runTask(KeyManager::of(m_carol.session).setSecurityKey(carolsKey));
+        QVERIFY_THROWS_EXCEPTION(ResourceNotDecryptableException, runTask(PodFiles::readPod(m_carol.session, b, PathType::absoluteUrl)));
     }
 
     void badInputFailsAndLeavesTheOwnerInControl_data()
@@ -466,9 +422,9 @@ private slots:
             m_broken.append(GrantTestPods::createUser("broken", "broken key"));
             broken = &m_broken.last();
             if (fault == "no public key")
-                runTask(PodResources::deleteResource(getFileUrl(getPubKeyPath(), broken->webId()), ResourceContentType::turtleText));
+                runTask(PodResources::deleteResource(broken->session, getFileUrl(getPubKeyPath(), broken->webId()), ResourceContentType::turtleText));
             else
-                runTask(PodResources::createResource(getFileUrl(getSharedKeyFilePath(), broken->webId()), "this is { not turtle",
+                runTask(PodResources::createResource(broken->session, getFileUrl(getSharedKeyFilePath(), broken->webId()), "this is { not turtle",
                                                      ResourceContentType::binary));
             recipient = broken->webId();
         } else if (fault == "mailto WebID") {
@@ -480,95 +436,87 @@ private slots:
         } else if (fault == "unknown mode") {
             modes = QStringList{"read", "owner"};
         }
-        switchTo(m_alice);
         if (fault != "missing resource")
-            runTask(PodFiles::writePod(name, "<#a> <#b> \"bad\"."));
+            runTask(PodFiles::writePod(m_alice.session, name, "<#a> <#b> \"bad\"."));
         if (fault == "unreadable ACL") {
             // Bob may read the file but not its ACL.
-            QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
+            QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"read"}, RecipientType::individual, {m_bob.webId()})),
                      SolidFunctionCallStatus::success);
-            switchTo(m_bob);
-            QCOMPARE(runTask(Grants::grantPermission(url, m_alice.webId(), {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
+            QCOMPARE(runTask(Grants::grantPermission(m_bob.session, url, m_alice.webId(), {}, {}, {"read"}, RecipientType::individual, {m_carol.webId()})),
                      status);
-            switchTo(m_alice);
-            QCOMPARE(runTask(Grants::readPermission(url, true, false, true)).keys(), QStringList({m_alice.webId(), m_bob.webId()}));
+            QCOMPARE(runTask(Grants::readPermission(m_alice.session, url, true, false, true)).keys(), QStringList({m_alice.webId(), m_bob.webId()}));
             return;
         }
         const RecipientType type = group.isEmpty() ? RecipientType::individual : RecipientType::group;
-        QCOMPARE(runTask(Grants::grantPermission(url, owner, group, {}, modes, type, {recipient})), status);
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, owner, group, {}, modes, type, {recipient})), status);
         if (fault == "missing resource")
             return;
-        const PermissionMap map = runTask(Grants::readPermission(url, true, false, true));
+        const PermissionMap map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QCOMPARE(*map.find(m_alice.webId()), (AgentPermissions{ownerModes, "agent"}));
         if (fault == "protected file")
             QCOMPARE(map.keys(), QStringList({m_alice.webId(), GrantVocabulary::publicAgent}));
         if (fault == "no public key")
             QCOMPARE(map.keys(), QStringList{m_alice.webId()});
         if (broken && fault == "no public key") {
-            switchTo(*broken);
-            QCOMPARE(runTask(PodResources::checkResourceStatus(getFileUrl(getSharedKeyFilePath(), broken->webId()))),
+            QCOMPARE(runTask(PodResources::checkResourceStatus(broken->session, getFileUrl(getSharedKeyFilePath(), broken->webId()))),
                      ResourceStatus::notExist);
         }
         if (fault == "semicolon group")
-            QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.dataUrl("a;b.ttl"))), ResourceStatus::notExist);
+            QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, m_alice.dataUrl("a;b.ttl"))), ResourceStatus::notExist);
         QVERIFY(logLines(m_alice, url).isEmpty());
     }
 
     void groupFilesNeverReplaceOtherDocuments()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("Notes.ttl", "<#a> <#b> \"my notes\"."));
-        runTask(PodFiles::writePod("target.ttl", "<#a> <#b> \"target\"."));
-        QCOMPARE(runTask(Grants::grantPermission(m_alice.dataUrl("target.ttl"), {}, "Notes", {}, {"read"}, RecipientType::group,
+        runTask(PodFiles::writePod(m_alice.session, "Notes.ttl", "<#a> <#b> \"my notes\"."));
+        runTask(PodFiles::writePod(m_alice.session, "target.ttl", "<#a> <#b> \"target\"."));
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, m_alice.dataUrl("target.ttl"), {}, "Notes", {}, {"read"}, RecipientType::group,
                                                  {m_bob.webId()})),
                  SolidFunctionCallStatus::fail);
-        QCOMPARE(runTask(PodFiles::readPod("Notes.ttl")), QString("<#a> <#b> \"my notes\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_alice.session, "Notes.ttl")), QString("<#a> <#b> \"my notes\"."));
     }
 
     void quotesInGroupNamesReachTheLogsIntact()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("quoted.ttl", "<#a> <#b> \"quoted\"."));
+        runTask(PodFiles::writePod(m_alice.session, "quoted.ttl", "<#a> <#b> \"quoted\"."));
         const QString url = m_alice.dataUrl("quoted.ttl");
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, "Carol's \"best\" friends", {}, {"read"}, RecipientType::group, {m_carol.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, "Carol's \"best\" friends", {}, {"read"}, RecipientType::group, {m_carol.webId()})),
                  SolidFunctionCallStatus::success);
         const QString fileName = "Carol's-\"best\"-friends.ttl";
         QCOMPARE(withoutTimes(logLines(m_carol, url)), QList<QStringList>{expectedLine(url, m_alice, "grant", m_alice, fileName, "read")});
         QVERIFY(canRead(m_carol, url));
 
         // What the permission map names the group by is what revokes it.
-        switchTo(m_alice);
-        const PermissionMap map = runTask(Grants::readPermission(url, true, false, true));
+        const PermissionMap map = runTask(Grants::readPermission(m_alice.session, url, true, false, true));
         QVERIFY(map.contains(fileName));
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"read"}, fileName, RecipientType::group, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"read"}, fileName, RecipientType::group, true, true)),
                  SolidFunctionCallStatus::success);
         QVERIFY(!canRead(m_carol, url));
-        switchTo(m_alice);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(GroupFile::fileUrl(fileName, m_alice.webId()))), ResourceStatus::notExist);
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_alice.session, GroupFile::fileUrl(fileName, m_alice.webId()))), ResourceStatus::notExist);
     }
 
     void historyListsTheOwnLogFiltered()
     {
-        switchTo(m_alice);
-        runTask(PodFiles::writePod("history-x.ttl", "<#a> <#b> \"x\"."));
+        runTask(PodFiles::writePod(m_alice.session, "history-x.ttl", "<#a> <#b> \"x\"."));
         const QString url = m_alice.dataUrl("history-x.ttl");
-        QCOMPARE(runTask(Grants::grantPermission(url, {}, {}, {}, {"Read", "Write"}, RecipientType::individual, {m_bob.webId()})),
+        QCOMPARE(runTask(Grants::grantPermission(m_alice.session, url, {}, {}, {}, {"Read", "Write"}, RecipientType::individual, {m_bob.webId()})),
                  SolidFunctionCallStatus::success);
-        QCOMPARE(runTask(Grants::revokePermission(url, {}, {}, {"write"}, m_bob.webId(), RecipientType::individual, true, true)),
+        QCOMPARE(runTask(Grants::revokePermission(m_alice.session, url, {}, {}, {"write"}, m_bob.webId(), RecipientType::individual, true, true)),
                  SolidFunctionCallStatus::success);
-        switchTo(m_alice);
-        const QList<PermissionLogEntry> entries = runTask(Grants::sharedResourcesHistory("history-x"));
+        const QList<PermissionLogEntry> entries = runTask(Grants::sharedResourcesHistory(m_alice.session, "history-x"));
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0].type, QString("grant"));
         QCOMPARE(entries[0].modes, QString("read,write"));
         QCOMPARE(entries[1].type, QString("revoke"));
         QCOMPARE(entries[1].recipient, m_bob.webId());
         QCOMPARE(entries[1].granter, m_alice.webId());
-        QVERIFY(runTask(Grants::sharedResourcesHistory("no-such-resource")).isEmpty());
-        AuthDataManager::instance().removeAuthData();
-        QVERIFY_THROWS_EXCEPTION(NotLoggedInException, runTask(Grants::sharedResourcesHistory("x")));
+        QVERIFY(runTask(Grants::sharedResourcesHistory(m_alice.session, "no-such-resource")).isEmpty());
+        // Signed out: the session of the signed-out user refuses to act for anyone.
+        const PodSessionPtr ended = AuthDataManager::openSession(m_alice.session->engine());
+        ended->end();
+        QVERIFY_THROWS_EXCEPTION(NotLoggedInException, runTask(Grants::sharedResourcesHistory(ended, "x")));
         QVERIFY_THROWS_EXCEPTION(NotLoggedInException,
-                                 runTask(Grants::grantPermission(url, {}, {}, {}, {"read"}, RecipientType::public_, {})));
+                                 runTask(Grants::grantPermission(ended, url, {}, {}, {}, {"read"}, RecipientType::public_, {})));
     }
 
 private:

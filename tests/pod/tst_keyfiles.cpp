@@ -1,6 +1,6 @@
 #include "pod/keys/KeyDerivation.h"
 #include "pod/keys/KeyFiles.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 #include <QtTest/QtTest>
 

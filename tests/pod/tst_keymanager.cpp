@@ -1,10 +1,10 @@
 #include "PodTestServer.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/ClientCredentialsSession.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/ClientCredentialsSession.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
@@ -20,10 +20,10 @@ namespace {
 
 const QString securityKey = "correct horse battery staple";
 
-QCoro::Task<> writeBoth()
+QCoro::Task<> writeBoth(PodSessionPtr session)
 {
-    QCoro::Task<> first = PodFiles::writePod("concurrent/one.ttl", "<#a> <#b> \"one\".");
-    QCoro::Task<> second = PodFiles::writePod("concurrent/two.ttl", "<#a> <#b> \"two\".");
+    QCoro::Task<> first = PodFiles::writePod(session, "concurrent/one.ttl", "<#a> <#b> \"one\".");
+    QCoro::Task<> second = PodFiles::writePod(session, "concurrent/two.ttl", "<#a> <#b> \"two\".");
     co_await first;
     co_await second;
 }
@@ -40,66 +40,67 @@ private slots:
     {
         QNetworkAccessManager network;
         m_account = runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), "keys"));
-        AuthDataManager::instance().saveAuthData(
+        m_session = AuthDataManager::openSession(
             runTask(ClientCredentialsSession::signIn({m_account.webId, m_account.clientId, m_account.clientSecret})));
-        runTask(KeyManager::instance().clear());
+        runTask(KeyManager::of(m_session).clear());
     }
 
     void cleanup()
     {
-        runTask(KeyManager::instance().clear());
-        AuthDataManager::instance().removeAuthData();
+        runTask(KeyManager::of(m_session).clear());
+        m_session->end();
+        m_session.reset();
     }
 
     void freshPodUnlocksOnlyWithItsKey()
     {
-        runTask(KeyManager::instance().initPodKeys(securityKey));
-        QVERIFY(runTask(KeyManager::instance().hasSecurityKey()));
-        const QByteArray pem = runTask(KeyManager::instance().getPrivateKey());
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        QVERIFY(runTask(KeyManager::of(m_session).hasSecurityKey()));
+        const QByteArray pem = runTask(KeyManager::of(m_session).getPrivateKey());
         QVERIFY(pem.startsWith("-----BEGIN PRIVATE KEY-----"));
 
-        runTask(KeyManager::instance().clear());
-        QVERIFY(!runTask(KeyManager::instance().hasSecurityKey()));
+        runTask(KeyManager::of(m_session).clear());
+        QVERIFY(!runTask(KeyManager::of(m_session).hasSecurityKey()));
         try {
-            runTask(KeyManager::instance().setSecurityKey("wrong key"));
+            runTask(KeyManager::of(m_session).setSecurityKey("wrong key"));
             QFAIL("a wrong key was accepted");
         } catch (const SecurityKeyVerificationException &error) {
             QCOMPARE(error.message(), QString("Unable to verify the security key!"));
         }
-        QVERIFY(!runTask(KeyManager::instance().hasSecurityKey()));
-        runTask(KeyManager::instance().setSecurityKey(securityKey));
-        QCOMPARE(runTask(KeyManager::instance().getPrivateKey()), pem);
+        QVERIFY(!runTask(KeyManager::of(m_session).hasSecurityKey()));
+        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
+        QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), pem);
     }
 
     void keysAreNeverWrittenOverExistingOnes()
     {
-        runTask(KeyManager::instance().initPodKeys(securityKey));
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
         const QString encUrl = getFileUrl(getEncKeyPath(), m_account.webId);
-        const QByteArray before = runTask(PodResources::getResource(encUrl));
-        QVERIFY_THROWS_EXCEPTION(PodError, runTask(KeyManager::instance().initPodKeys("another key")));
-        QCOMPARE(runTask(PodResources::getResource(encUrl)), before);
+        const QByteArray before = runTask(PodResources::getResource(m_session, encUrl));
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(KeyManager::of(m_session).initPodKeys("another key")));
+        QCOMPARE(runTask(PodResources::getResource(m_session, encUrl)), before);
     }
 
     void encryptedFilesRoundTrip()
     {
-        runTask(KeyManager::instance().initPodKeys(securityKey));
-        runTask(PodFiles::writePod("notes/own.ttl", "<#a> <#b> \"own key\"."));
-        runTask(PodFiles::writePod("albums/trip.ttl", "<#a> <#b> \"folder key\".", {.inheritKeyFrom = "albums"}));
-        runTask(PodFiles::writePod("plain.ttl", "<#a> <#b> \"plain\".", {.encrypted = false}));
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        runTask(PodFiles::writePod(m_session, "notes/own.ttl", "<#a> <#b> \"own key\"."));
+        runTask(PodFiles::writePod(m_session, "albums/trip.ttl", "<#a> <#b> \"folder key\".", {.inheritKeyFrom = "albums"}));
+        runTask(PodFiles::writePod(m_session, "plain.ttl", "<#a> <#b> \"plain\".", {.encrypted = false}));
 
-        const QByteArray stored = runTask(PodResources::getResource(getFileUrl("quelvio/data/notes/own.ttl", m_account.webId)));
+        const QByteArray stored = runTask(PodResources::getResource(m_session, getFileUrl("quelvio/data/notes/own.ttl", m_account.webId)));
         QVERIFY(stored.contains("encData") && !stored.contains("own key"));
-        const QByteArray inherited = runTask(PodResources::getResource(getFileUrl("quelvio/data/albums/trip.ttl", m_account.webId)));
+        const QByteArray inherited = runTask(PodResources::getResource(m_session, getFileUrl("quelvio/data/albums/trip.ttl", m_account.webId)));
         QVERIFY(inherited.contains("quelvio/data/albums/"));
-        QCOMPARE(runTask(PodResources::checkResourceStatus(getFileUrl("quelvio/data/notes/own.ttl.acl", m_account.webId))),
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_session, getFileUrl("quelvio/data/notes/own.ttl.acl", m_account.webId))),
                  ResourceStatus::exist);
 
         // Another machine: nothing cached, only the security key.
-        runTask(KeyManager::instance().clear());
-        runTask(KeyManager::instance().setSecurityKey(securityKey));
-        QCOMPARE(runTask(PodFiles::readPod("notes/own.ttl")), QString("<#a> <#b> \"own key\"."));
-        QCOMPARE(runTask(PodFiles::readPod("albums/trip.ttl")), QString("<#a> <#b> \"folder key\"."));
-        QCOMPARE(runTask(PodFiles::readPod("plain.ttl")), QString("<#a> <#b> \"plain\"."));
+        runTask(KeyManager::of(m_session).clear());
+        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "notes/own.ttl")), QString("<#a> <#b> \"own key\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "albums/trip.ttl")), QString("<#a> <#b> \"folder key\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "plain.ttl")), QString("<#a> <#b> \"plain\"."));
     }
 
     void refusedWrites_data()
@@ -117,20 +118,20 @@ private slots:
         QFETCH(QString, path);
         QFETCH(PathType, pathType);
         QFETCH(bool, encrypted);
-        runTask(KeyManager::instance().initPodKeys(securityKey));
-        runTask(PodFiles::writePod("exists.ttl", "<#a> <#b> \"c\"."));
-        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodFiles::writePod(path, "<#a> <#b> \"d\".", {.encrypted = encrypted, .pathType = pathType})));
-        QCOMPARE(runTask(PodFiles::readPod("exists.ttl")), QString("<#a> <#b> \"c\"."));
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        runTask(PodFiles::writePod(m_session, "exists.ttl", "<#a> <#b> \"c\"."));
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodFiles::writePod(m_session, path, "<#a> <#b> \"d\".", {.encrypted = encrypted, .pathType = pathType})));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "exists.ttl")), QString("<#a> <#b> \"c\"."));
     }
 
     void concurrentKeysAreAllKept()
     {
-        runTask(KeyManager::instance().initPodKeys(securityKey));
-        runTask(writeBoth());
-        runTask(KeyManager::instance().clear());
-        runTask(KeyManager::instance().setSecurityKey(securityKey));
-        QCOMPARE(runTask(PodFiles::readPod("concurrent/one.ttl")), QString("<#a> <#b> \"one\"."));
-        QCOMPARE(runTask(PodFiles::readPod("concurrent/two.ttl")), QString("<#a> <#b> \"two\"."));
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        runTask(writeBoth(m_session));
+        runTask(KeyManager::of(m_session).clear());
+        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "concurrent/one.ttl")), QString("<#a> <#b> \"one\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "concurrent/two.ttl")), QString("<#a> <#b> \"two\"."));
     }
 
     void versionOnePodIsMigrated()
@@ -143,7 +144,7 @@ private slots:
                                              QString::fromLatin1(iv.toBase64()),
                                              QString::fromLatin1(Crypto::aesCbcEncrypt(v1Master, iv, "-----BEGIN PRIVATE KEY-----\nold\n").toBase64()),
                                              {}, 1};
-        runTask(PodResources::createResource(encUrl, KeyFiles::writeEncryptionKeyFile(v1, encUrl).toUtf8()));
+        runTask(PodResources::createResource(m_session, encUrl, KeyFiles::writeEncryptionKeyFile(v1, encUrl).toUtf8()));
         const QByteArray fileKey = Crypto::randomBytes(32);
         const QByteArray keyIv = Crypto::randomBytes(16);
         const QString filePath = "quelvio/data/old.ttl";
@@ -151,34 +152,35 @@ private slots:
         KeyFiles::IndividualKeyTable table;
         table[getFileUrl(filePath, m_account.webId)] = {filePath, QString::fromLatin1(Crypto::aesCtrEncrypt(v1Master, keyIv, fileKey.toBase64()).toBase64()),
                                                         QString::fromLatin1(keyIv.toBase64()), {}};
-        runTask(PodResources::createResource(indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl).toUtf8()));
+        runTask(PodResources::createResource(m_session, indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl).toUtf8()));
 
-        runTask(KeyManager::instance().setSecurityKey(securityKey));
+        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
         const KeyFiles::EncryptionKeyFile migrated =
-            KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(encUrl))), encUrl);
+            KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(m_session, encUrl))), encUrl);
         QCOMPARE(migrated.version, 2);
         QCOMPARE(QByteArray::fromBase64(migrated.saltText.toLatin1()).size(), 16);
         QVERIFY(migrated.ivText != v1.ivText);
 
-        runTask(KeyManager::instance().clear());
-        runTask(KeyManager::instance().setSecurityKey(securityKey));
-        QCOMPARE(runTask(KeyManager::instance().getIndividualKey(getFileUrl(filePath, m_account.webId))), std::optional<QByteArray>(fileKey));
-        QCOMPARE(runTask(KeyManager::instance().getPrivateKey()), QByteArray("-----BEGIN PRIVATE KEY-----\nold\n"));
+        runTask(KeyManager::of(m_session).clear());
+        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
+        QCOMPARE(runTask(KeyManager::of(m_session).getIndividualKey(getFileUrl(filePath, m_account.webId))), std::optional<QByteArray>(fileKey));
+        QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), QByteArray("-----BEGIN PRIVATE KEY-----\nold\n"));
     }
 
     void changedKeyKeepsFilesReadable()
     {
-        runTask(KeyManager::instance().initPodKeys(securityKey));
-        runTask(PodFiles::writePod("kept.ttl", "<#a> <#b> \"kept\"."));
-        runTask(KeyManager::instance().changeSecurityKey(securityKey, "a new key"));
-        runTask(KeyManager::instance().clear());
-        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::instance().setSecurityKey(securityKey)));
-        runTask(KeyManager::instance().setSecurityKey("a new key"));
-        QCOMPARE(runTask(PodFiles::readPod("kept.ttl")), QString("<#a> <#b> \"kept\"."));
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        runTask(PodFiles::writePod(m_session, "kept.ttl", "<#a> <#b> \"kept\"."));
+        runTask(KeyManager::of(m_session).changeSecurityKey(securityKey, "a new key"));
+        runTask(KeyManager::of(m_session).clear());
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(m_session).setSecurityKey(securityKey)));
+        runTask(KeyManager::of(m_session).setSecurityKey("a new key"));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
     }
 
 private:
     QuelvioTest::PodAccount m_account;
+    PodSessionPtr m_session;
 };
 
 QTEST_GUILESS_MAIN(TestKeyManager)

@@ -1,7 +1,7 @@
 #include "GrantTestPods.h"
 #include "HeadlessBrowser.h"
 #include "PodTestServer.h"
-#include "pod/session/SolidAuthentication.h"
+#include "pod/flows/SolidAuthentication.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -56,7 +56,6 @@ private slots:
         setAppDirName("quelvio");
         const GrantTestPods::User owner = GrantTestPods::createUser("tool-owner", "tool security key");
         const GrantTestPods::User friendUser = GrantTestPods::createUser("tool-friend", "tool security key");
-        AuthDataManager::instance().removeAuthData();
         const QString ownerProfile = writeProfile("owner.json", owner.account);
         const QString friendProfile = writeProfile("friend.json", friendUser.account);
         const QString path = "quelvio/data/shared.ttl";
@@ -108,14 +107,15 @@ private slots:
         QNetworkAccessManager network;
         const QuelvioTest::PodAccount account =
             QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), "desktop"));
-        SolidAuth::setBrowser(std::make_shared<QuelvioTest::HeadlessBrowser>(account.email, account.password));
+        AuthDataManager desktop;
+        desktop.setBrowser(std::make_shared<QuelvioTest::HeadlessBrowser>(account.email, account.password));
         const QString redirect = QuelvioTest::freeRedirectUri();
-        QVERIFY(QuelvioTest::runTask(SolidAuth::solidAuthenticate(QuelvioTest::podServerBaseUrl().toString(),
+        QVERIFY(QuelvioTest::runTask(SolidAuth::solidAuthenticate(desktop, QuelvioTest::podServerBaseUrl().toString(),
                                                                   "https://quelvio.invalid/client-profile.jsonld", {redirect})));
         const Result status = runTool({"status", "profile/card"});
         QVERIFY2(status.exitCode == 0, status.err.constData());
         QCOMPARE(status.out.trimmed(), QByteArray("exist"));
-        QVERIFY(QuelvioTest::runTask(SolidAuth::silentLogout()));
+        QVERIFY(QuelvioTest::runTask(SolidAuth::silentLogout(desktop)));
     }
 
 private:

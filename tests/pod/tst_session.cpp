@@ -1,17 +1,22 @@
 #include "core/Pause.h"
 #include "core/SignInState.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/ClientCredentialsSession.h"
-#include "pod/session/DpopKeyManager.h"
-#include "pod/session/IssuerDiscovery.h"
-#include "pod/PodErrors.h"
-#include "pod/session/PodHttpClient.h"
-#include "pod/session/SessionEngine.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/ClientCredentialsSession.h"
+#include "pod/transport/DpopKeyManager.h"
+#include "pod/flows/IssuerDiscovery.h"
+#include "pod/errors/PodErrors.h"
+#include "pod/transport/PodHttpClient.h"
+#include "pod/keys/KeyManager.h"
+#include "pod/transport/PodSession.h"
+#include "pod/transport/SessionEngine.h"
+#include "GrantTestPods.h"
 #include "PodTestServer.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QtTest>
 
 using QuelvioTest::runTask;
@@ -21,6 +26,8 @@ namespace {
 // A session whose token expires when the test says so, counting how often it is renewed.
 class CountingSession : public SessionEngine {
 public:
+    CountingSession() { setDpopKeys(DpopKeyManager::generateNow()); }
+
     int refreshes = 0;
     QDateTime expiresAt;
 
@@ -36,14 +43,13 @@ public:
         expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
         co_return currentData();
     }
-    const DpopKeyManager &dpopKeys() const override { return DpopKeyManager::ensure(); }
     QCoro::Task<> logout() override { co_return; }
 };
 
-QCoro::Task<> loadTwice(int &loaded)
+QCoro::Task<> loadTwice(PodSessionPtr session, int &loaded)
 {
-    QCoro::Task<std::optional<SolidAuthData>> first = AuthDataManager::instance().loadAuthData();
-    QCoro::Task<std::optional<SolidAuthData>> second = AuthDataManager::instance().loadAuthData();
+    QCoro::Task<std::optional<SolidAuthData>> first = session->loadAuthData();
+    QCoro::Task<std::optional<SolidAuthData>> second = session->loadAuthData();
     if (co_await first)
         ++loaded;
     if (co_await second)
@@ -55,7 +61,6 @@ QCoro::Task<> loadTwice(int &loaded)
 class TestSession : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { AuthDataManager::instance().removeAuthData(); }
 
     void renewsOnlyNearExpiryAndOnlyOnce_data()
     {
@@ -68,22 +73,25 @@ private slots:
     void renewsOnlyNearExpiryAndOnlyOnce()
     {
         QFETCH(int, expiresInSecs);
-        auto session = std::make_shared<CountingSession>();
-        session->expiresAt = QDateTime::currentDateTimeUtc().addSecs(expiresInSecs);
-        AuthDataManager::instance().saveAuthData(session);
+        auto engine = std::make_shared<CountingSession>();
+        engine->expiresAt = QDateTime::currentDateTimeUtc().addSecs(expiresInSecs);
+        AuthDataManager auth;
+        auth.saveAuthData(engine);
         QVERIFY(SignInState::instance().isSignedIn());
         int loaded = 0;
-        runTask(loadTwice(loaded));
+        runTask(loadTwice(auth.session(), loaded));
         QCOMPARE(loaded, 2);
-        QTEST(session->refreshes, "refreshes");
+        QTEST(engine->refreshes, "refreshes");
+        auth.removeAuthData();
+        QVERIFY(!SignInState::instance().isSignedIn());
     }
 
     void tokensNeedALogin()
     {
-        AuthDataManager::instance().removeAuthData();
-        QVERIFY(!SignInState::instance().isSignedIn());
+        AuthDataManager auth;
+        auth.setRestorer({});
         try {
-            runTask(AuthDataManager::instance().getTokensForResource(QUrl("http://localhost/x"), "GET"));
+            runTask(auth.getTokensForResource(QUrl("http://localhost/x"), "GET"));
             QFAIL("no login, yet tokens");
         } catch (const NotLoggedInException &error) {
             QCOMPARE(error.message(), QString("Authentication data not available. Please login first."));
@@ -123,20 +131,94 @@ private slots:
         // Asking twice must not use the login up.
         QCOMPARE(session->currentData()->webId, account.webId);
         QCOMPARE(QUrl(session->currentData()->issuer).port(), QuelvioTest::podServerBaseUrl().port());
-        AuthDataManager::instance().saveAuthData(session);
+        const PodSessionPtr pod = AuthDataManager::openSession(session);
+        QCOMPARE(pod->webId(), account.webId);
 
-        const PodResponse own = runTask(PodHttpClient::instance().send({"GET", QUrl(account.podRoot), {}, {}}));
+        const PodResponse own = runTask(pod->send({"GET", QUrl(account.podRoot), {}, {}}));
         QCOMPARE(own.status, 200);
         const QByteArray rights = own.header("WAC-Allow");
         for (const QByteArray mode : {"read", "write", "append", "control"})
             QVERIFY2(rights.contains("user=\"") && rights.split('"').value(1).split(' ').contains(mode), rights.constData());
 
         const QUrl privateFile(account.podRoot + "private.txt");
-        const PodResponse created = runTask(PodHttpClient::instance().send(
-            {"PUT", privateFile, {{"Content-Type", "text/plain"}}, "secret"}));
+        const PodResponse created = runTask(pod->send({"PUT", privateFile, {{"Content-Type", "text/plain"}}, "secret"}));
         QCOMPARE(created.status, 201);
-        const PodResponse anonymous = runTask(PodHttpClient::instance().send({"GET", privateFile, {}, {}, false}));
+        const PodResponse anonymous = runTask(pod->send({"GET", privateFile, {}, {}, false}));
         QCOMPARE(anonymous.status, 401);
+    }
+
+    // A server that takes requests and never answers, so they stay in flight.
+    void signingOutEndsTheRequestsInFlight()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { held.append(silent.nextPendingConnection()); });
+        const QUrl url(QString("http://localhost:%1/alice/photo.jpg").arg(silent.serverPort()));
+
+        auto engine = std::make_shared<CountingSession>();
+        engine->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        AuthDataManager auth;
+        const PodSessionPtr session = auth.saveAuthData(engine);
+        QCoro::Task<PodResponse> first = session->send({"GET", url, {}, {}});
+        QCoro::Task<PodResponse> second = session->send({"PUT", url, {}, "bytes"});
+        QTRY_COMPARE(held.size(), 2);
+
+        QElapsedTimer clock;
+        clock.start();
+        auth.removeAuthData();
+        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(std::move(first)));
+        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(std::move(second)));
+        QVERIFY2(clock.elapsed() < 5000, "the requests waited for their time-out");
+        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(session->send({"GET", url, {}, {}})));
+    }
+
+    void signingOutDropsTheKeys()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("forget", "forget's key");
+        std::weak_ptr<const DpopKeyManager> dpopKey;
+        {
+            AuthDataManager auth;
+            const PodSessionPtr session = auth.saveAuthData(user.session->engine());
+            KeyManager &keys = KeyManager::of(session);
+            keys.setRememberSecurityKey(false);
+            runTask(keys.setSecurityKey(user.securityKey));
+            QVERIFY(!runTask(keys.getMasterKey()).isEmpty());
+            auth.removeAuthData();
+            QVERIFY(!runTask(keys.hasSecurityKey()));
+            QVERIFY_THROWS_EXCEPTION(PodError, runTask(keys.getMasterKey()));
+        }
+        {
+            auto engine = std::make_shared<CountingSession>();
+            engine->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+            dpopKey = engine->dpopKeyPair();
+            AuthDataManager auth;
+            auth.saveAuthData(std::move(engine));
+            auth.removeAuthData();
+        }
+        QVERIFY2(dpopKey.expired(), "the DPoP key pair outlived the sign-out");
+    }
+
+    // Alice's unlock is still on its way when Bob signs in: whatever it fetched must not become
+    // Bob's, or Alice's key would open Bob's pod.
+    void aUserSwitchNeverInstallsThePreviousUsersKeys()
+    {
+        const GrantTestPods::User alice = GrantTestPods::createUser("switch-a", "alice's key");
+        const GrantTestPods::User bob = GrantTestPods::createUser("switch-b", "bob's key");
+        AuthDataManager auth;
+        const PodSessionPtr aliceSession = auth.saveAuthData(alice.session->engine());
+        KeyManager::of(aliceSession).setRememberSecurityKey(false);
+        QCoro::Task<> unlocking = KeyManager::of(aliceSession).setSecurityKey(alice.securityKey);
+
+        const PodSessionPtr bobSession = auth.saveAuthData(bob.session->engine());
+        KeyManager &bobsKeys = KeyManager::of(bobSession);
+        bobsKeys.setRememberSecurityKey(false);
+        QVERIFY_THROWS_EXCEPTION(NotLoggedInException, runTask(std::move(unlocking)));
+        QVERIFY(!runTask(bobsKeys.hasSecurityKey()));
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(bobsKeys.setSecurityKey(alice.securityKey)));
+        runTask(bobsKeys.setSecurityKey(bob.securityKey));
+        QVERIFY(runTask(bobsKeys.hasSecurityKey()));
+        QCOMPARE(auth.webId(), bob.webId());
     }
 
     void badProfilesAreRefused()

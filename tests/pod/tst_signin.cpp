@@ -1,18 +1,18 @@
 #include "HeadlessBrowser.h"
 #include "PodTestServer.h"
 #include "core/Pause.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/AuthorizationCodeFlow.h"
-#include "pod/session/ClientIdentity.h"
-#include "pod/session/DpopKeyManager.h"
-#include "pod/session/LoginRecord.h"
-#include "pod/session/OidcProvider.h"
-#include "pod/session/PodHttpClient.h"
-#include "pod/session/SolidAuthManager.h"
-#include "pod/session/SolidAuthSessionStore.h"
-#include "pod/session/SolidAuthentication.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/AuthorizationCodeFlow.h"
+#include "pod/flows/ClientIdentity.h"
+#include "pod/transport/DpopKeyManager.h"
+#include "pod/flows/LoginRecord.h"
+#include "pod/flows/OidcProvider.h"
+#include "pod/transport/PodHttpClient.h"
+#include "pod/flows/SolidAuthManager.h"
+#include "pod/flows/SolidAuthSessionStore.h"
+#include "pod/flows/SolidAuthentication.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -27,30 +27,40 @@ using QuelvioTest::runTask;
 namespace {
 
 // Cancels a sign-in once its browser has been asked to open the provider's page.
-QCoro::Task<std::optional<SolidAuth::SignIn>> signInThenCancel(QString server, QStringList redirects, const HeadlessBrowser &browser)
+QCoro::Task<std::optional<SolidAuth::SignIn>> signInThenCancel(AuthDataManager &auth, QString server, QStringList redirects,
+                                                                const HeadlessBrowser &browser)
 {
     QCoro::Task<std::optional<SolidAuth::SignIn>> signingIn =
-        SolidAuth::solidAuthenticate(server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), redirects);
+        SolidAuth::solidAuthenticate(auth, server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), redirects);
     for (int waited = 0; browser.opened().isEmpty() && waited < 200; ++waited) {
         QCoro::Task<> waiting = pause(50);
         co_await waiting;
     }
-    SolidAuth::cancelSolidAuthenticate();
+    SolidAuth::cancelSolidAuthenticate(auth);
     co_return co_await signingIn;
 }
 
-QCoro::Task<std::optional<SolidAuthData>> refreshNow()
+QCoro::Task<std::optional<SolidAuthData>> refreshNow(AuthDataManager &auth)
 {
-    auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
+    auto engine = std::dynamic_pointer_cast<SolidAuthManager>(auth.engine());
     if (!engine)
         co_return std::nullopt;
     QCoro::Task<std::optional<SolidAuthData>> refreshing = engine->refresh();
     co_return co_await refreshing;
 }
 
-int statusOf(const QString &url)
+int statusOf(AuthDataManager &auth, const QString &url)
 {
-    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).status;
+    const PodSessionPtr session = runTask(auth.currentSession());
+    return session ? runTask(session->send({"GET", QUrl(url), {}, {}})).status : 0;
+}
+
+// A request nobody signs, as the provider's own endpoints take them.
+PodResponse sendUnsigned(PodRequest request)
+{
+    request.authenticated = false;
+    const std::shared_ptr<PodHttpClient> http = PodHttpClient::create();
+    return runTask(http->send(request));
 }
 
 } // namespace
@@ -59,6 +69,7 @@ class TestSignIn : public QObject {
     Q_OBJECT
 
     QNetworkAccessManager m_network;
+    std::unique_ptr<AuthDataManager> m_auth;
     QuelvioTest::PodAccount m_account;
     QString m_server;
     QString m_redirect;
@@ -66,19 +77,17 @@ class TestSignIn : public QObject {
     std::optional<SolidAuth::SignIn> signIn(HeadlessBrowser::Behaviour behaviour = HeadlessBrowser::Behaviour::signIn)
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, behaviour);
-        SolidAuth::setBrowser(browser);
-        auto result = runTask(SolidAuth::solidAuthenticate(m_server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), {m_redirect}));
+        m_auth->setBrowser(browser);
+        auto result = runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, QStringLiteral("https://quelvio.invalid/clientid.jsonld"), {m_redirect}));
         if (!browser->failure().isEmpty())
             qWarning() << "browser:" << browser->failure();
         return result;
     }
 
     // As at the next start of the application: nothing in memory, only what is stored.
-    static void restart()
+    void restart()
     {
-        AuthDataManager::instance().removeAuthData();
-        DpopKeyManager::drop();
-        PodHttpClient::close();
+        m_auth = std::make_unique<AuthDataManager>();
     }
 
 private slots:
@@ -88,12 +97,13 @@ private slots:
         m_server = base.toString();
         m_account = runTask(QuelvioTest::createPodAccount(m_network, base, "signin"));
         m_redirect = QuelvioTest::freeRedirectUri();
+        m_auth = std::make_unique<AuthDataManager>();
     }
 
     void cleanup()
     {
-        runTask(SolidAuth::silentLogout());
-        SolidAuth::setBrowser(nullptr);
+        runTask(SolidAuth::silentLogout(*m_auth));
+        m_auth->setBrowser(nullptr);
     }
 
     void signsInThroughTheBrowserAndKeepsTheLogin()
@@ -110,18 +120,18 @@ private slots:
         QCOMPARE(record->webId, m_account.webId);
         QCOMPARE(record->oidcClientId, ClientIdentity::loopbackClientId(QUrl(m_redirect)));
         QCOMPARE(record->redirectUri, m_redirect);
-        const auto session = runTask(SolidAuthSessionStore::instance().read());
+        const auto session = runTask(m_auth->sessionStore()->read());
         QVERIFY(session);
-        QCOMPARE(session->publicPem, DpopKeyManager::current()->publicPem());
+        QCOMPARE(session->publicPem, m_auth->engine()->dpopKeys().publicPem());
         QCOMPARE(session->scopes, SolidOidcConfig::defaultScopes());
 
         // The tokens carry the user's rights: the pod root is only readable by its owner.
-        QCOMPARE(statusOf(m_account.podRoot), 200);
-        QVERIFY(runTask(SolidAuth::isUserLoggedIn()));
+        QCOMPARE(statusOf(*m_auth, m_account.podRoot), 200);
+        QVERIFY(runTask(SolidAuth::isUserLoggedIn(*m_auth)));
         // Asked again while signed in, it answers without the browser.
         auto idle = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::stayIdle);
-        SolidAuth::setBrowser(idle);
-        const auto again = runTask(SolidAuth::solidAuthenticate(m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect}));
+        m_auth->setBrowser(idle);
+        const auto again = runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect}));
         QVERIFY(again);
         QVERIFY(idle->opened().isEmpty());
     }
@@ -131,79 +141,103 @@ private slots:
     void restoresAtStartAndRefreshes()
     {
         QVERIFY(signIn());
-        const QByteArray key = DpopKeyManager::current()->privatePem();
+        const QByteArray key = m_auth->engine()->dpopKeys().privatePem();
         restart();
-        const std::optional<SolidAuth::SignIn> restored = runTask(SolidAuth::tryRestoreSession());
+        const std::optional<SolidAuth::SignIn> restored = runTask(SolidAuth::tryRestoreSession(*m_auth));
         QVERIFY(restored);
         QCOMPARE(restored->webId, m_account.webId);
-        QCOMPARE(DpopKeyManager::current()->privatePem(), key);
+        QCOMPARE(m_auth->engine()->dpopKeys().privatePem(), key);
 
         const QString before = restored->authData.accessToken;
-        const std::optional<SolidAuthData> refreshed = runTask(refreshNow());
+        const std::optional<SolidAuthData> refreshed = runTask(refreshNow(*m_auth));
         QVERIFY(refreshed);
         QVERIFY(refreshed->accessToken != before);
-        QCOMPARE(statusOf(m_account.podRoot), 200);
+        QCOMPARE(statusOf(*m_auth, m_account.podRoot), 200);
         // The rotated refresh token was stored, so a second start still works.
         restart();
-        QVERIFY(runTask(SolidAuth::tryRestoreSession()));
-        QVERIFY(runTask(refreshNow()));
+        QVERIFY(runTask(SolidAuth::tryRestoreSession(*m_auth)));
+        QVERIFY(runTask(refreshNow(*m_auth)));
     }
 
     // A refresh token the provider no longer honours ends the stored session.
     void aRefusedRefreshEndsTheStoredSession()
     {
         QVERIFY(signIn());
-        auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
-        const auto tokens = runTask(SolidAuthSessionStore::instance().readTokens());
+        auto engine = std::dynamic_pointer_cast<SolidAuthManager>((*m_auth).engine());
+        const auto tokens = runTask(m_auth->sessionStore()->readTokens());
         QVERIFY(tokens);
-        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        const OidcProvider provider = runTask(OidcProvider::discover(PodHttpClient::create(), m_server));
         const std::shared_ptr<LoopbackListener> serving = ClientIdentity::serve(engine->config().oidcClientId, m_redirect);
         QUrlQuery form;
         form.addQueryItem("token", tokens->refreshToken);
         form.addQueryItem("client_id", QUrl::toPercentEncoding(engine->config().oidcClientId));
-        QCOMPARE(runTask(PodHttpClient::instance().send({"POST", provider.revocationEndpoint,
-                                                         {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                                         form.toString(QUrl::FullyEncoded).toLatin1(), false}))
+        QCOMPARE(sendUnsigned({"POST", provider.revocationEndpoint, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                               form.toString(QUrl::FullyEncoded).toLatin1()})
                      .status,
                  200);
-        QVERIFY(!runTask(refreshNow()));
-        QVERIFY(!runTask(SolidAuthSessionStore::instance().read()));
-        QVERIFY(!runTask(SolidAuthSessionStore::instance().readTokens()));
+        QVERIFY(!runTask(refreshNow(*m_auth)));
+        QVERIFY(!runTask(m_auth->sessionStore()->read()));
+        QVERIFY(!runTask(m_auth->sessionStore()->readTokens()));
     }
 
     // Try another WebID: a logout between the prewarm and the click drops the process's key.
     void aPrewarmedSignInSurvivesALogout()
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
-        SolidAuth::setBrowser(browser);
+        m_auth->setBrowser(browser);
         const QString clientId = "https://quelvio.invalid/clientid.jsonld";
-        runTask(SolidAuth::prewarmSolidAuthenticate(clientId, {m_redirect}, m_server));
-        QVERIFY(DpopKeyManager::current());
-        QVERIFY(runTask(SolidAuth::silentLogout()));
-        QVERIFY(!DpopKeyManager::current());
-        const auto result = runTask(SolidAuth::solidAuthenticate(m_server, clientId, {m_redirect}));
+        runTask(SolidAuth::prewarmSolidAuthenticate(*m_auth, clientId, {m_redirect}, m_server));
+        QVERIFY(m_auth->prewarmed() && m_auth->prewarmed()->engine->dpopKeyPair());
+        QVERIFY(runTask(SolidAuth::silentLogout(*m_auth)));
+        // The prewarmed engine's key is its own: a logout of nobody in particular leaves it.
+        QVERIFY(m_auth->prewarmed() && m_auth->prewarmed()->engine->dpopKeyPair());
+        const auto result = runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, clientId, {m_redirect}));
         QVERIFY2(result, qPrintable(browser->failure()));
-        QCOMPARE(statusOf(m_account.podRoot), 200);
+        QCOMPARE(statusOf(*m_auth, m_account.podRoot), 200);
     }
 
     void cancelFreesTheListener()
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);
-        SolidAuth::setBrowser(browser);
-        QVERIFY(!runTask(signInThenCancel(m_server, {m_redirect}, *browser)));
+        m_auth->setBrowser(browser);
+        QVERIFY(!runTask(signInThenCancel(*m_auth, m_server, {m_redirect}, *browser)));
         QVERIFY(!runTask(LoginRecord::read()));
-        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        QVERIFY(!(*m_auth).isSignedIn());
         // The port is free again for the next Login.
         QTcpServer next;
         QVERIFY(next.listen(QHostAddress::LocalHost, QUrl(m_redirect).port()));
     }
 
+    // Login, Cancel, Login again at once: the first attempt ends while the second runs, and must
+    // take nothing of the second with it (its key, its stored session).
+    void aCancelledSignInLeavesTheNextOneAlone()
+    {
+        auto stalled = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);
+        m_auth->setBrowser(stalled);
+        QCoro::Task<std::optional<SolidAuth::SignIn>> first =
+            SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect});
+        QTRY_VERIFY(!stalled->opened().isEmpty());
+        SolidAuth::cancelSolidAuthenticate(*m_auth);
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
+        m_auth->setBrowser(browser);
+        QCoro::Task<std::optional<SolidAuth::SignIn>> second =
+            SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect});
+        QVERIFY(!runTask(std::move(first)));
+        QVERIFY2(runTask(std::move(second)), qPrintable(browser->failure()));
+        QCOMPARE(statusOf(*m_auth, m_account.podRoot), 200);
+        const auto stored = runTask(m_auth->sessionStore()->read());
+        QVERIFY(stored);
+        QCOMPARE(stored->publicPem, m_auth->engine()->dpopKeys().publicPem());
+    }
+
     void aRedirectForAnotherSignInIsRefused()
     {
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::skipRedirect);
-        SolidAuth::setBrowser(browser);
-        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
-        AuthorizationCodeFlow flow({provider, "client", m_redirect, SolidOidcConfig::defaultScopes()}, DpopKeyManager::ensure());
+        m_auth->setBrowser(browser);
+        const OidcProvider provider = runTask(OidcProvider::discover(PodHttpClient::create(), m_server));
+        const ServerClock clock;
+        AuthorizationCodeFlow flow({provider, "client", m_redirect, SolidOidcConfig::defaultScopes()}, DpopKeyManager::generateNow(), clock,
+                                   PodHttpClient::create());
         const QString state = flow.state();
         auto redirect = [&](const QString &query) { return QUrl(m_redirect + "?" + query); };
         QCOMPARE(flow.codeFrom(redirect("code=abc&state=" + state + "&iss=" + QUrl::toPercentEncoding(provider.issuer))), QString("abc"));
@@ -238,44 +272,44 @@ private slots:
     {
         QFETCH(bool, throughBrowser);
         auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
-        SolidAuth::setBrowser(browser);
-        QVERIFY(runTask(SolidAuth::solidAuthenticate(m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect})));
-        auto engine = std::dynamic_pointer_cast<SolidAuthManager>(AuthDataManager::instance().engine());
+        m_auth->setBrowser(browser);
+        QVERIFY(runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect})));
+        auto engine = std::dynamic_pointer_cast<SolidAuthManager>((*m_auth).engine());
         QVERIFY(engine);
-        const auto tokens = runTask(SolidAuthSessionStore::instance().readTokens());
+        const auto tokens = runTask(m_auth->sessionStore()->readTokens());
         QVERIFY(tokens && !tokens->refreshToken.isEmpty());
 
-        QVERIFY(runTask(throughBrowser ? SolidAuth::logoutPod() : SolidAuth::silentLogout()));
-        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        QVERIFY(runTask(throughBrowser ? SolidAuth::logoutPod(*m_auth) : SolidAuth::silentLogout(*m_auth)));
+        QVERIFY(!(*m_auth).isSignedIn());
         QVERIFY(!runTask(LoginRecord::read()));
-        QVERIFY(!runTask(SolidAuthSessionStore::instance().read()));
-        QVERIFY(!runTask(SolidAuthSessionStore::instance().readTokens()));
-        QVERIFY(!DpopKeyManager::current());
+        QVERIFY(!runTask(m_auth->sessionStore()->read()));
+        QVERIFY(!runTask(m_auth->sessionStore()->readTokens()));
+        QVERIFY(!engine->dpopKeyPair());
         QCOMPARE(browser->opened().last().path().endsWith("/session/end"), throughBrowser);
         // The revoked refresh token no longer renews anything.
-        const OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        const OidcProvider provider = runTask(OidcProvider::discover(PodHttpClient::create(), m_server));
         const std::shared_ptr<LoopbackListener> serving = ClientIdentity::serve(engine->config().oidcClientId, m_redirect);
         QUrlQuery form;
         form.addQueryItem("grant_type", "refresh_token");
         form.addQueryItem("refresh_token", tokens->refreshToken);
         form.addQueryItem("client_id", QUrl::toPercentEncoding(engine->config().oidcClientId));
-        const PodResponse renewed = runTask(PodHttpClient::instance().send(
-            {"POST", provider.tokenEndpoint, {{"Content-Type", "application/x-www-form-urlencoded"}}, form.toString(QUrl::FullyEncoded).toLatin1(), false}));
+        const PodResponse renewed = sendUnsigned(
+            {"POST", provider.tokenEndpoint, {{"Content-Type", "application/x-www-form-urlencoded"}}, form.toString(QUrl::FullyEncoded).toLatin1()});
         QCOMPARE(renewed.status, 400);
-        QVERIFY(!runTask(SolidAuth::tryRestoreSession()));
+        QVERIFY(!runTask(SolidAuth::tryRestoreSession(*m_auth)));
     }
 
     // A provider that cannot fetch the configured document gets a registered client instead.
     void registersWhenNoDocumentCanBeReached()
     {
-        OidcProvider provider = runTask(OidcProvider::discover(m_server));
+        OidcProvider provider = runTask(OidcProvider::discover(PodHttpClient::create(), m_server));
         provider.issuer = QStringLiteral("https://pods.example/");
-        const QString clientId = runTask(ClientIdentity::choose(provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect));
+        const QString clientId = runTask(ClientIdentity::choose(PodHttpClient::create(), provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect));
         QVERIFY(!clientId.isEmpty());
         QVERIFY(!clientId.startsWith("http"));
         provider.registrationEndpoint.clear();
         QVERIFY_THROWS_EXCEPTION(SolidAuthDiscoveryException,
-                                 runTask(ClientIdentity::choose(provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect)));
+                                 runTask(ClientIdentity::choose(PodHttpClient::create(), provider, QStringLiteral("http://localhost:1/clientid.jsonld"), m_redirect)));
     }
 
     void picksTheLoopbackRedirect_data()

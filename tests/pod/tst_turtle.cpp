@@ -1,4 +1,4 @@
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/TurtleTripleMap.h"
 
 #include <QtTest/QtTest>

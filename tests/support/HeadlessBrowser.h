@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pod/session/BrowserHandOff.h"
+#include "pod/flows/BrowserHandOff.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

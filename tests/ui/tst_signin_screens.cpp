@@ -2,11 +2,14 @@
 #include "PodTestServer.h"
 #include "QuickItems.h"
 #include "pod/resources/PodPaths.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/DpopKeyManager.h"
-#include "pod/session/LoginRecord.h"
-#include "pod/session/PodHttpClient.h"
-#include "pod/session/SolidAuthentication.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/BrowserHandOff.h"
+#include "pod/errors/PodErrors.h"
+#include "signin/SolidAuthHandler.h"
+#include "pod/transport/DpopKeyManager.h"
+#include "pod/flows/LoginRecord.h"
+#include "pod/transport/PodHttpClient.h"
+#include "pod/flows/SolidAuthentication.h"
 #include "shell/AppEntry.h"
 
 #include <QtCore/QDir>
@@ -27,16 +30,6 @@ using QuelvioTest::runTask;
 
 namespace {
 
-int statusOf(const QString &url)
-{
-    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).status;
-}
-
-QByteArray bodyOf(const QString &url)
-{
-    return runTask(PodHttpClient::instance().send({"GET", QUrl(url), {}, {}})).body;
-}
-
 } // namespace
 
 class TestSignInScreens : public QObject {
@@ -46,6 +39,28 @@ class TestSignInScreens : public QObject {
     QuelvioTest::PodAccount m_account;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    std::shared_ptr<BrowserHandOff> m_browser;
+
+    // Who is signed in for the running application.
+    AuthDataManager &auth() const { return SolidAuthHandler::of(m_engine.get()).auth(); }
+
+    void setBrowser(std::shared_ptr<BrowserHandOff> browser)
+    {
+        m_browser = std::move(browser);
+        if (m_engine)
+            auth().setBrowser(m_browser);
+    }
+
+    PodResponse send(PodRequest request) const
+    {
+        const PodSessionPtr session = runTask(auth().currentSession());
+        if (!session)
+            throw NotLoggedInException("nobody is signed in");
+        return runTask(session->send(std::move(request)));
+    }
+
+    int statusOf(const QString &url) const { return send({"GET", QUrl(url), {}, {}}).status; }
+    QByteArray bodyOf(const QString &url) const { return send({"GET", QUrl(url), {}, {}}).body; }
 
     QQuickItem *item(const QString &name) const { return findIn(m_window->contentItem(), name); }
 
@@ -53,6 +68,7 @@ class TestSignInScreens : public QObject {
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(quelvioAppStart(m_engine.get()));
+        auth().setBrowser(m_browser);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -119,7 +135,7 @@ private slots:
         settings.setValue("quelvio.defaultServer", QuelvioTest::podServerBaseUrl().toString());
         settings.setValue("quelvio.loopbackRedirectUri", QuelvioTest::freeRedirectUri());
         settings.sync();
-        SolidAuth::setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
+        setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
     }
 
     void loginScreenShowsItsPanel()
@@ -190,8 +206,6 @@ private slots:
     void restoresAtTheNextStart()
     {
         stopApp();
-        AuthDataManager::instance().removeAuthData();
-        DpopKeyManager::drop();
         QSettings().setValue("tesmor.skipLogin", true);
         startApp();
         bool panelSeen = false;
@@ -213,7 +227,7 @@ private slots:
         click("logoutOk");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
         QVERIFY(!runTask(LoginRecord::read()));
-        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        QVERIFY(!auth().isSignedIn());
     }
 
     // Signed in again after a logout, the security key is asked for: nothing, a wrong and the right key.
@@ -239,9 +253,9 @@ private slots:
     void updateModeNeedsTheRightKey()
     {
         const QString notifications = m_account.podRoot + appDirName() + "/notifications/";
-        QVERIFY(runTask(PodHttpClient::instance().send({"DELETE", QUrl(notifications + ".acl"), {}, {}})).status < 300);
-        QVERIFY(runTask(PodHttpClient::instance().send({"DELETE", QUrl(notifications), {}, {}})).status < 300);
-        QVERIFY(runTask(SolidAuth::silentLogout()));
+        QVERIFY((send({"DELETE", QUrl(notifications + ".acl"), {}, {}})).status < 300);
+        QVERIFY((send({"DELETE", QUrl(notifications), {}, {}})).status < 300);
+        QVERIFY(runTask(SolidAuth::silentLogout(auth())));
         stopApp();
         QSettings().setValue("tesmor.skipLogin", false);
         startApp();
@@ -265,11 +279,11 @@ private slots:
     // Cancel while the browser is open: no message, nothing stored, and a late redirect is refused.
     void cancelWhileTheBrowserIsOpen()
     {
-        QVERIFY(runTask(SolidAuth::silentLogout()));
+        QVERIFY(runTask(SolidAuth::silentLogout(auth())));
         stopApp();
         QSettings().setValue("tesmor.skipLogin", false);
         auto idle = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::stayIdle);
-        SolidAuth::setBrowser(idle);
+        setBrowser(idle);
         startApp();
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 15000);
         click("loginButton");
@@ -285,7 +299,7 @@ private slots:
         QVERIFY(!runTask(LoginRecord::read()));
         QTcpServer port;
         QVERIFY(port.listen(QHostAddress::LocalHost, QUrl(QSettings().value("quelvio.loopbackRedirectUri").toString()).port()));
-        SolidAuth::setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
+        setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
     }
 
     // Without "Stay signed in" the login lasts for this run only.
@@ -300,19 +314,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 30000);
         QVERIFY(QSettings().value("tesmor_clear_session_on_startup").toBool());
         stopApp();
-        AuthDataManager::instance().removeAuthData();
-        DpopKeyManager::drop();
         startApp();
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
         QVERIFY(!runTask(LoginRecord::read()));
         QVERIFY(!QSettings().contains("tesmor_clear_session_on_startup"));
-        QVERIFY(!AuthDataManager::instance().isSignedIn());
+        QVERIFY(!auth().isSignedIn());
     }
 
     void cleanupTestCase()
     {
+        if (m_engine)
+            runTask(SolidAuth::silentLogout(auth()));
         stopApp();
-        runTask(SolidAuth::silentLogout());
     }
 };
 

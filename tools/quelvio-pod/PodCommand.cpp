@@ -2,12 +2,12 @@
 
 #include "pod/grants/Grants.h"
 #include "pod/grants/GroupFile.h"
-#include "pod/resources/PodDeletion.h"
-#include "pod/session/AuthDataManager.h"
-#include "pod/session/ClientCredentialsSession.h"
+#include "pod/flows/PodDeletion.h"
+#include "pod/flows/AuthDataManager.h"
+#include "pod/flows/ClientCredentialsSession.h"
 #include "pod/resources/ContainerListing.h"
 #include "pod/keys/KeyManager.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
@@ -52,9 +52,9 @@ QString environmentKey(const char *name)
     return key;
 }
 
-QCoro::Task<> unlock()
+QCoro::Task<> unlock(PodSessionPtr session)
 {
-    QCoro::Task<> setting = KeyManager::instance().setSecurityKey(environmentKey("QUELVIO_SECURITY_KEY"));
+    QCoro::Task<> setting = KeyManager::of(session).setSecurityKey(environmentKey("QUELVIO_SECURITY_KEY"));
     co_await setting;
 }
 
@@ -150,25 +150,28 @@ QCoro::Task<> run(QStringList arguments)
     if (words.isEmpty())
         throw PodError(QString::fromLatin1(usage).trimmed());
     setAppDirName();
-    KeyManager::instance().setRememberSecurityKey(false);
+    AuthDataManager auth;
+    PodSessionPtr session;
     if (profilePath.isEmpty()) {
-        QCoro::Task<std::optional<SolidAuthData>> restoring = AuthDataManager::instance().loadAuthData();
+        QCoro::Task<std::optional<SolidAuthData>> restoring = auth.loadAuthData();
         if (!co_await restoring)
             throw NotLoggedInException(QStringLiteral("Nobody is signed in on this machine: sign in with Quelvio, or give --profile FILE."));
+        session = auth.session();
     } else {
         QFile profileFile(profilePath);
         if (!profileFile.open(QIODevice::ReadOnly))
             throw PodError(QStringLiteral("The profile %1 cannot be read: %2").arg(profilePath, profileFile.errorString()));
         QCoro::Task<std::shared_ptr<ClientCredentialsSession>> signingIn =
             ClientCredentialsSession::signIn(ClientCredentialsSession::readProfile(profileFile.readAll()));
-        AuthDataManager::instance().saveAuthData(co_await signingIn);
+        session = auth.saveAuthData(co_await signingIn);
     }
-    const QString webId = AuthDataManager::instance().webId();
+    KeyManager::of(session).setRememberSecurityKey(false);
+    const QString webId = session->webId();
 
     const QString command = words.takeFirst();
     const QString argument = words.value(0);
     if (command == u"init") {
-        QCoro::Task<> initialising = KeyManager::instance().initPodKeys(environmentKey("QUELVIO_SECURITY_KEY"));
+        QCoro::Task<> initialising = KeyManager::of(session).initPodKeys(environmentKey("QUELVIO_SECURITY_KEY"));
         co_await initialising;
     } else if (command == u"write" && !argument.isEmpty()) {
         QFile input;
@@ -176,51 +179,51 @@ QCoro::Task<> run(QStringList arguments)
             throw PodError(QStringLiteral("Standard input cannot be read."));
         const QString content = QString::fromUtf8(input.readAll());
         if (!plain) {
-            QCoro::Task<> unlocking = unlock();
+            QCoro::Task<> unlocking = unlock(session);
             co_await unlocking;
         }
-        QCoro::Task<> writing = PodFiles::writePod(argument, content,
+        QCoro::Task<> writing = PodFiles::writePod(session, argument, content,
                                                    {.encrypted = !plain, .overwrite = true, .pathType = PathType::relativeToPod});
         co_await writing;
     } else if (command == u"read" && !argument.isEmpty()) {
-        QCoro::Task<> unlocking = unlock();
+        QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;
         const bool isUrl = argument.startsWith(QLatin1String("http://")) || argument.startsWith(QLatin1String("https://"));
-        QCoro::Task<QString> reading = PodFiles::readPod(argument, isUrl ? PathType::absoluteUrl : PathType::relativeToPod);
+        QCoro::Task<QString> reading = PodFiles::readPod(session, argument, isUrl ? PathType::absoluteUrl : PathType::relativeToPod);
         print((co_await reading).toUtf8());
     } else if (command == u"grant" && !argument.isEmpty()) {
         const GrantOptions parsed = grantOptions(options, flags);
-        QCoro::Task<> unlocking = unlock();
+        QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;
         const QStringList recipients = parsed.type == RecipientType::individual ? QStringList{parsed.recipient} : parsed.members;
         QCoro::Task<SolidFunctionCallStatus> granting =
-            Grants::grantPermission(resourceUrlOf(argument, webId), webId, parsed.type == RecipientType::group ? parsed.recipient : QString(),
+            Grants::grantPermission(session, resourceUrlOf(argument, webId), webId, parsed.type == RecipientType::group ? parsed.recipient : QString(),
                                     webId, parsed.modes, parsed.type, recipients, !argument.endsWith(u'/'));
         const SolidFunctionCallStatus status = co_await granting;
         requireSuccess("grant", status);
     } else if (command == u"revoke" && !argument.isEmpty()) {
         const GrantOptions parsed = grantOptions(options, flags);
-        QCoro::Task<> unlocking = unlock();
+        QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;
         QString recipient = parsed.recipient;
         if (parsed.type == RecipientType::group && !recipient.endsWith(QLatin1String(".ttl")))
             recipient = GroupFile::fileName(recipient);
-        QCoro::Task<SolidFunctionCallStatus> revoking = Grants::revokePermission(
+        QCoro::Task<SolidFunctionCallStatus> revoking = Grants::revokePermission(session,
             resourceUrlOf(argument, webId), webId, webId, parsed.modes, recipient, parsed.type, !argument.endsWith(u'/'), true);
         const SolidFunctionCallStatus status = co_await revoking;
         requireSuccess("revocation", status);
     } else if (command == u"acl" && !argument.isEmpty()) {
-        QCoro::Task<PermissionMap> reading = Grants::readPermission(resourceUrlOf(argument, webId), !argument.endsWith(u'/'), false, true);
+        QCoro::Task<PermissionMap> reading = Grants::readPermission(session, resourceUrlOf(argument, webId), !argument.endsWith(u'/'), false, true);
         const PermissionMap map = co_await reading;
         for (const auto &[agent, held] : map)
             print((agent + u'\t' + held.agentType + u'\t' + held.permissions.join(u',') + u'\n').toUtf8());
     } else if (command == u"rm" && !argument.isEmpty() && !argument.endsWith(u'/')) {
-        QCoro::Task<> unlocking = unlock();
+        QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;
-        QCoro::Task<> deleting = PodDeletion::deleteFile(resourceUrlOf(argument, webId));
+        QCoro::Task<> deleting = PodDeletion::deleteFile(session, resourceUrlOf(argument, webId));
         co_await deleting;
     } else if (command == u"history") {
-        QCoro::Task<QList<PermissionLogEntry>> reading = Grants::sharedResourcesHistory(argument);
+        QCoro::Task<QList<PermissionLogEntry>> reading = Grants::sharedResourcesHistory(session, argument);
         const QList<PermissionLogEntry> entries = co_await reading;
         for (const PermissionLogEntry &entry : entries)
             print(QStringList{entry.time, entry.type, entry.url, entry.owner, entry.granter, entry.recipient, entry.modes}
@@ -228,7 +231,7 @@ QCoro::Task<> run(QStringList arguments)
                       .toUtf8()
                   + '\n');
     } else if (command == u"ls") {
-        QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(getDirUrl(argument, webId));
+        QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(session, getDirUrl(argument, webId));
         const ContainerListing found = co_await listing;
         for (const QString &name : found.subDirNames())
             print(name.toUtf8() + "/\n");
@@ -237,13 +240,13 @@ QCoro::Task<> run(QStringList arguments)
     } else if (command == u"status" && !argument.isEmpty()) {
         const bool isFile = !argument.endsWith(u'/');
         const QString url = isFile ? getFileUrl(argument, webId) : getDirUrl(argument, webId);
-        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(url, isFile, true);
+        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, isFile, true);
         print(QByteArray(statusName(co_await checking)) + '\n');
     } else if (command == u"get" && !argument.isEmpty()) {
-        QCoro::Task<QByteArray> getting = PodResources::getResource(argument);
+        QCoro::Task<QByteArray> getting = PodResources::getResource(session, argument);
         print(co_await getting);
     } else if (command == u"change-key") {
-        QCoro::Task<> changing = KeyManager::instance().changeSecurityKey(environmentKey("QUELVIO_SECURITY_KEY"),
+        QCoro::Task<> changing = KeyManager::of(session).changeSecurityKey(environmentKey("QUELVIO_SECURITY_KEY"),
                                                                           environmentKey("QUELVIO_NEW_SECURITY_KEY"));
         co_await changing;
     } else {

@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QCoreApplication::arguments().mid(1);
     // Diagnostic lines only on request: standard error carries the error alone.
     if (!arguments.removeAll(QStringLiteral("--verbose")))
-        QLoggingCategory::setFilterRules(QStringLiteral("Quelvio.debug=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("Quelvio.debug=false\nQuelvio.warning=false"));
     QTimer::singleShot(0, [arguments] { runAndQuit(arguments); });
     return QCoreApplication::exec();
 }

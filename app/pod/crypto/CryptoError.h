@@ -1,5 +1,5 @@
 #pragma once
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 QUELVIO_ERROR_CLASS(CryptoError, PodError)

@@ -1,7 +1,7 @@
 #include "pod/grants/AclRules.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/GrantText.h"
 #include "pod/resources/PodPaths.h"
 

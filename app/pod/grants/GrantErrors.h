@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 QUELVIO_ERROR_CLASS(ResourceNotDecryptableException, PodError)
 QUELVIO_ERROR_CLASS(SecurityKeyNotAvailableException, PodError)

@@ -1,7 +1,7 @@
 #include "pod/grants/Grants.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/crypto/RsaKey.h"
 #include "pod/grants/GrantErrors.h"
 #include "pod/grants/GrantSteps.h"
@@ -34,11 +34,11 @@ struct GrantRequest {
 };
 
 // A group's file may only replace an earlier group file, never another document of the data folder.
-QCoro::Task<> requireGroupFileSlot(QString groupUrl)
+QCoro::Task<> requireGroupFileSlot(PodSessionPtr session, QString groupUrl)
 {
     std::optional<QString> text;
     try {
-        QCoro::Task<QByteArray> reading = PodResources::getResource(groupUrl);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, groupUrl);
         text = QString::fromUtf8(co_await reading);
     } catch (const ResourceNotExistException &) {
     }
@@ -54,21 +54,21 @@ QCoro::Task<> requireGroupFileSlot(QString groupUrl)
         throw PodError(QStringLiteral("%1 exists and is no group file; it is left as it is.").arg(groupUrl));
 }
 
-QCoro::Task<> writeGroupFile(QString groupUrl, QString owner, QStringList members)
+QCoro::Task<> writeGroupFile(PodSessionPtr session, QString groupUrl, QString owner, QStringList members)
 {
-    QCoro::Task<> checking = requireGroupFileSlot(groupUrl);
+    QCoro::Task<> checking = requireGroupFileSlot(session, groupUrl);
     co_await checking;
-    QCoro::Task<bool> writing = RecipientPods::putText(groupUrl, GroupFile::write(groupUrl, members).toUtf8(), "text/turtle");
+    QCoro::Task<bool> writing = RecipientPods::putText(session, groupUrl, GroupFile::write(groupUrl, members).toUtf8(), "text/turtle");
     co_await writing;
     // The pod server reads group files without credentials.
     AclRules readable;
     readable.owner = owner;
     readable.publicModes = {AccessMode::read};
-    QCoro::Task<> protecting = GrantSteps::writeAcl(groupUrl, true, readable);
+    QCoro::Task<> protecting = GrantSteps::writeAcl(session, groupUrl, true, readable);
     co_await protecting;
 }
 
-QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
+QCoro::Task<SolidFunctionCallStatus> grant(PodSessionPtr session, GrantRequest request)
 {
     const QList<AccessMode> modes = GrantSteps::modesOf(request.modeTexts, request.isFile);
     if (modes.isEmpty())
@@ -98,7 +98,7 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
         for (const QString &recipient : std::as_const(request.recipients))
             GrantText::requireWebId(recipient, QStringLiteral("recipient"));
     }
-    QCoro::Task<bool> unlocked = KeyManager::instance().hasSecurityKey();
+    QCoro::Task<bool> unlocked = KeyManager::of(session).hasSecurityKey();
     if (!co_await unlocked)
         throw SecurityKeyNotAvailableException(QStringLiteral(
             "Security key is not available. Please ensure the security key is set before calling grantPermission()."));
@@ -106,18 +106,18 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
     // Before the default ACL below, so that notInitialised always means nothing changed.
     if (toPeople) {
         for (const QString &recipient : std::as_const(request.recipients)) {
-            QCoro::Task<bool> checking = RecipientPods::checkPodInitialised(recipient);
+            QCoro::Task<bool> checking = RecipientPods::checkPodInitialised(session, recipient);
             if (!co_await checking)
                 co_return SolidFunctionCallStatus::notInitialised;
         }
     }
     const QString aclUrl = getResAclFile(request.url, request.isFile);
-    QCoro::Task<ResourceStatus> aclChecking = PodResources::checkResourceStatus(aclUrl);
+    QCoro::Task<ResourceStatus> aclChecking = PodResources::checkResourceStatus(session, aclUrl);
     ResourceStatus aclStatus = co_await aclChecking;
     if (aclStatus == ResourceStatus::notExist) {
-        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(request.url, request.isFile);
+        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, request.url, request.isFile);
         if (co_await checking == ResourceStatus::exist) {
-            QCoro::Task<QString> writing = PodResources::updateAclFileContent(
+            QCoro::Task<QString> writing = PodResources::updateAclFileContent(session,
                 request.url, AclDocument::ownerOnly(request.url, request.owner, request.isFile));
             co_await writing;
             aclStatus = ResourceStatus::exist;
@@ -127,7 +127,7 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
         QUELVIO_LOG << "No ACL can be found for " << request.url;
         co_return SolidFunctionCallStatus::noAclFound;
     }
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(request.url, request.isFile);
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, request.url, request.isFile);
     if (co_await checking != ResourceStatus::exist)
         throw PodError(QStringLiteral("%1 does not exist").arg(request.url));
 
@@ -135,19 +135,19 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
     // fails the grant while the pod is still as it was.
     QList<std::pair<QString, SharedKeyFile::Entry>> sealed;
     if (toPeople) {
-        QCoro::Task<std::optional<QByteArray>> finding = KeyManager::instance().getIndividualKey(request.url);
+        QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(request.url);
         const std::optional<QByteArray> key = co_await finding;
         if (key) {
             const QString accessList = SharedKeyFile::accessList(request.modeTexts);
             for (const QString &recipient : std::as_const(request.recipients)) {
-                QCoro::Task<RsaKey> reading = RecipientPods::readPublicKey(recipient);
+                QCoro::Task<RsaKey> reading = RecipientPods::readPublicKey(session, recipient);
                 const RsaKey publicKey = co_await reading;
                 sealed.append({recipient, SharedKeyFile::encrypt(publicKey, request.url, accessList, *key)});
             }
         }
     }
 
-    QCoro::Task<AclRules> reading = GrantSteps::readAclRules(request.url, request.isFile, request.owner);
+    QCoro::Task<AclRules> reading = GrantSteps::readAclRules(session, request.url, request.isFile, request.owner);
     AclRules rules = co_await reading;
     bool unchanged = false;
     switch (request.type) {
@@ -161,7 +161,7 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
         const QString iri = GroupFile::groupIri(groupUrl);
         unchanged = rules.groups.contains(iri) && GrantSteps::sameModes(*rules.groups.find(iri), modes);
         rules.groups[iri] = modes;
-        QCoro::Task<> writing = writeGroupFile(groupUrl, request.owner, request.recipients);
+        QCoro::Task<> writing = writeGroupFile(session, groupUrl, request.owner, request.recipients);
         co_await writing;
         break;
     }
@@ -174,15 +174,15 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
     case RecipientType::none:
         break;
     }
-    QCoro::Task<> writing = GrantSteps::writeAcl(request.url, request.isFile, rules);
+    QCoro::Task<> writing = GrantSteps::writeAcl(session, request.url, request.isFile, rules);
     co_await writing;
 
     for (const auto &[recipient, entry] : std::as_const(sealed)) {
-        QCoro::Task<> depositing = RecipientPods::depositSharedKey(recipient, request.url, entry, unchanged);
+        QCoro::Task<> depositing = RecipientPods::depositSharedKey(session, recipient, request.url, entry, unchanged);
         co_await depositing;
     }
     if (!toPeople && request.isFile) {
-        QCoro::Task<> decrypting = GrantSteps::decryptInPlace(request.url);
+        QCoro::Task<> decrypting = GrantSteps::decryptInPlace(session, request.url);
         co_await decrypting;
     }
 
@@ -201,7 +201,7 @@ QCoro::Task<SolidFunctionCallStatus> grant(GrantRequest request)
             PermissionLog::entry(request.url, request.owner, QStringLiteral("grant"), request.granter,
                                    named.isEmpty() ? recipient : named, request.modeTexts);
         const std::optional<QString> recipientPod = toPeople && !recipient.isEmpty() ? std::optional<QString>(recipient) : std::nullopt;
-        QCoro::Task<> logging = GrantSteps::logEverywhere(entry, request.granter, recipientPod);
+        QCoro::Task<> logging = GrantSteps::logEverywhere(session, entry, request.granter, recipientPod);
         co_await logging;
     }
     co_return SolidFunctionCallStatus::success;
@@ -224,18 +224,18 @@ QString resolveResourceUrl(const QString &fileName, bool isFile, bool isFileUrl,
     return url;
 }
 
-QCoro::Task<SolidFunctionCallStatus> grantPermission(QString fileName, QString ownerWebId, QString groupName, QString granterWebId,
+QCoro::Task<SolidFunctionCallStatus> grantPermission(PodSessionPtr session, QString fileName, QString ownerWebId, QString groupName, QString granterWebId,
                                                      QStringList permissionList, RecipientType recipientType, QStringList recipients,
                                                      bool isFile)
 {
-    const QString me = GrantSteps::signedInWebId(
+    const QString me = GrantSteps::signedInWebId(session,
         QStringLiteral("User must be logged in to grant permissions. Please authenticate before calling grantPermission()."));
     GrantRequest request{{}, isFile, ownerWebId.isEmpty() ? me : ownerWebId, granterWebId.isEmpty() ? me : granterWebId,
                          groupName, permissionList, recipientType, recipients};
     QString failure;
     try {
         request.url = resolveResourceUrl(fileName, isFile, false, me);
-        QCoro::Task<SolidFunctionCallStatus> granting = grant(request);
+        QCoro::Task<SolidFunctionCallStatus> granting = grant(session, request);
         const SolidFunctionCallStatus status = co_await granting;
         co_return status;
     } catch (const QuelvioError &error) {
@@ -243,7 +243,7 @@ QCoro::Task<SolidFunctionCallStatus> grantPermission(QString fileName, QString o
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    QUELVIO_LOG << "Could not grant " << permissionList.join(u',') << " on " << fileName << ": " << failure;
+    QUELVIO_WARN << "Could not grant " << permissionList.join(u',') << " on " << fileName << ": " << failure;
     co_return SolidFunctionCallStatus::fail;
 }
 

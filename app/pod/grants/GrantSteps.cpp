@@ -1,7 +1,7 @@
 #include "pod/grants/GrantSteps.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/grants/GrantText.h"
 #include "pod/grants/RecipientPods.h"
@@ -10,7 +10,6 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -33,10 +32,10 @@ QByteArray plaintextMediaType(const QByteArray &plaintext, const QString &url)
 
 } // namespace
 
-QString signedInWebId(const QString &message)
+QString signedInWebId(const PodSessionPtr &session, const QString &message)
 {
-    const QString webId = AuthDataManager::instance().webId();
-    if (!AuthDataManager::instance().isSignedIn() || webId.isEmpty())
+    const QString webId = session->webId();
+    if (!session->isOpen() || webId.isEmpty())
         throw NotLoggedInException(message);
     return webId;
 }
@@ -53,17 +52,17 @@ void requireUnprotected(const QString &url, bool isFile)
         throw PodError(QStringLiteral("Changing the access to a protected file is not allowed"));
 }
 
-QCoro::Task<AclRules> readAclRules(QString url, bool isFile, QString ownerWebId)
+QCoro::Task<AclRules> readAclRules(PodSessionPtr session, QString url, bool isFile, QString ownerWebId)
 {
     const QString aclUrl = getResAclFile(url, isFile);
-    QCoro::Task<QByteArray> reading = PodResources::getResource(aclUrl);
+    QCoro::Task<QByteArray> reading = PodResources::getResource(session, aclUrl);
     const QString turtle = QString::fromUtf8(co_await reading);
     co_return AclDocument::readRules(turtle, aclUrl, ownerWebId);
 }
 
-QCoro::Task<> writeAcl(QString url, bool isFile, AclRules rules)
+QCoro::Task<> writeAcl(PodSessionPtr session, QString url, bool isFile, AclRules rules)
 {
-    QCoro::Task<QString> writing = PodResources::updateAclFileContent(url, AclDocument::write(url, isFile, rules));
+    QCoro::Task<QString> writing = PodResources::updateAclFileContent(session, url, AclDocument::write(url, isFile, rules));
     co_await writing;
 }
 
@@ -94,61 +93,61 @@ std::optional<KeyFiles::EncryptedFile> encryptedFileIn(const QByteArray &stored,
     return std::nullopt;
 }
 
-QCoro::Task<> decryptInPlace(QString url)
+QCoro::Task<> decryptInPlace(PodSessionPtr session, QString url)
 {
     if (!url.toLower().endsWith(QStringLiteral(".ttl")))
         co_return;
-    QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+    QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
     const QByteArray stored = co_await reading;
     std::optional<KeyFiles::EncryptedFile> file = encryptedFileIn(stored, url);
     if (!file)
         co_return;
-    QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(url, file->inheritKeyFrom);
+    QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(session, url, file->inheritKeyFrom);
     const std::optional<QByteArray> key = co_await finding;
     if (!key)
         throw PodError(QStringLiteral("No individual encryption key available for \"%1\"; cannot decrypt the file for "
                                       "public/authenticated-user sharing.")
                            .arg(url));
     const QByteArray plaintext = PodFiles::openFile(*key, std::move(*file));
-    QCoro::Task<bool> writing = RecipientPods::putText(url, plaintext, plaintextMediaType(plaintext, url));
+    QCoro::Task<bool> writing = RecipientPods::putText(session, url, plaintext, plaintextMediaType(plaintext, url));
     co_await writing;
 }
 
-QCoro::Task<> encryptInPlace(QString url)
+QCoro::Task<> encryptInPlace(PodSessionPtr session, QString url)
 {
     if (!url.toLower().endsWith(QStringLiteral(".ttl"))) {
         QUELVIO_LOG << url << " is no Turtle file, so it stays as it is";
         co_return;
     }
-    QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+    QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
     const QByteArray stored = co_await reading;
     if (encryptedFileIn(stored, url))
         co_return;
-    QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(url);
+    QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(session, url);
     std::optional<QByteArray> key = co_await finding;
     if (!key) {
         // An individual key can only be filed in the signed-in user's own pod.
-        const QString me = AuthDataManager::instance().webId();
+        const QString me = session->webId();
         if (!url.startsWith(getPodRoot(me)))
             throw PodError(QStringLiteral("%1 has no key of its own that %2 can use, so it cannot be encrypted again.").arg(url, me));
         key = Crypto::randomBytes(Crypto::aesKeyBytes);
-        QCoro::Task<> adding = KeyManager::instance().addIndividualKey(*key, extractResourcePathFromUrl(url));
+        QCoro::Task<> adding = KeyManager::of(session).addIndividualKey(*key, extractResourcePathFromUrl(url));
         co_await adding;
     }
-    QCoro::Task<bool> writing = RecipientPods::putText(url, PodFiles::sealFile(*key, stored, url), "text/turtle");
+    QCoro::Task<bool> writing = RecipientPods::putText(session, url, PodFiles::sealFile(*key, stored, url), "text/turtle");
     co_await writing;
 }
 
-QCoro::Task<> logEverywhere(PermissionLogEntry entry, QString actorWebId, std::optional<QString> recipientPod)
+QCoro::Task<> logEverywhere(PodSessionPtr session, PermissionLogEntry entry, QString actorWebId, std::optional<QString> recipientPod)
 {
-    QCoro::Task<> actorLog = RecipientPods::appendLog(actorWebId, entry);
+    QCoro::Task<> actorLog = RecipientPods::appendLog(session, actorWebId, entry);
     co_await actorLog;
     if (getFileUrl(getPermLogFilePath(), entry.owner) != getFileUrl(getPermLogFilePath(), actorWebId)) {
-        QCoro::Task<> ownerLog = RecipientPods::appendLog(entry.owner, entry);
+        QCoro::Task<> ownerLog = RecipientPods::appendLog(session, entry.owner, entry);
         co_await ownerLog;
     }
     if (recipientPod) {
-        QCoro::Task<> recipientLog = RecipientPods::appendLog(*recipientPod, entry);
+        QCoro::Task<> recipientLog = RecipientPods::appendLog(session, *recipientPod, entry);
         co_await recipientLog;
     }
 }

@@ -1,6 +1,6 @@
 #include "pod/grants/GrantText.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/crypto/Crypto.h"
 
 #include <QtCore/QUrl>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
 #include "pod/grants/GrantTypes.h"
 
 #include <QtCore/QList>
@@ -15,30 +16,30 @@ namespace Grants {
 // the signed-in user. permissionList: mode texts. recipients: the WebID (individual), the members
 // (group); for public and authUser only the log names the agent class. Throws
 // NotLoggedInException when nobody is signed in; every later failure is logged and gives fail.
-QCoro::Task<SolidFunctionCallStatus> grantPermission(QString fileName, QString ownerWebId, QString groupName,
+QCoro::Task<SolidFunctionCallStatus> grantPermission(PodSessionPtr session, QString fileName, QString ownerWebId, QString groupName,
                                                      QString granterWebId, QStringList permissionList,
                                                      RecipientType recipientType, QStringList recipients, bool isFile = true);
 
 // recipient: a WebID, a group file name below the data folder (or the group file's URL), or the
 // agent class IRI. Gives fail when the resource does not exist; throws on HTTP failures.
-QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString revokerWebId, QString ownerWebId,
+QCoro::Task<SolidFunctionCallStatus> revokePermission(PodSessionPtr session, QString fileName, QString revokerWebId, QString ownerWebId,
                                                       QStringList permissionList, QString recipient,
                                                       RecipientType recipientType, bool isFile = true, bool isFileUrl = false);
 
 // Revokes every agent of the resource's ACL except the signed-in user. Errors are logged and
 // thrown again.
-QCoro::Task<SolidFunctionCallStatus> revokePermissionToRecipients(QString fileName, bool isFile = true, bool isFileUrl = false);
+QCoro::Task<SolidFunctionCallStatus> revokePermissionToRecipients(PodSessionPtr session, QString fileName, bool isFile = true, bool isFileUrl = false);
 
 // The permission map of the resource's ACL. Groups in the owner's data folder are named by their
 // file name below it. Throws when the ACL cannot be read or parsed.
-QCoro::Task<PermissionMap> readPermission(QString fileName, bool isFile, bool isExternalRes = false, bool isFileUrl = false);
+QCoro::Task<PermissionMap> readPermission(PodSessionPtr session, QString fileName, bool isFile, bool isExternalRes = false, bool isFileUrl = false);
 
 // True when the shared folder exists in that WebID's pod; false on any error (logged).
-QCoro::Task<bool> checkPodInitialised(QString webId);
+QCoro::Task<bool> checkPodInitialised(PodSessionPtr session, QString webId);
 
 // The entries of the user's own permission log whose resource contains the filter. Throws
 // NotLoggedInException when nobody is signed in; a log that cannot be read gives none (logged).
-QCoro::Task<QList<PermissionLogEntry>> sharedResourcesHistory(QString filter = {});
+QCoro::Task<QList<PermissionLogEntry>> sharedResourcesHistory(PodSessionPtr session, QString filter = {});
 
 // The URL a grant or revocation works on.
 [[nodiscard]] QString resolveResourceUrl(const QString &fileName, bool isFile, bool isFileUrl, const QString &webId);

@@ -1,6 +1,6 @@
 #include "pod/grants/GroupFile.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/GrantText.h"
 #include "pod/grants/GrantTypes.h"
 #include "pod/resources/PodPaths.h"

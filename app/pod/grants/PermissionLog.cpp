@@ -1,6 +1,6 @@
 #include "pod/grants/PermissionLog.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/GrantText.h"
 
 #include <QtCore/QDateTime>

@@ -1,7 +1,7 @@
 #include "pod/grants/Grants.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/AclRules.h"
 #include "pod/grants/GrantSteps.h"
 #include "pod/grants/GroupFile.h"
@@ -12,12 +12,12 @@
 
 namespace Grants {
 
-QCoro::Task<PermissionMap> readPermission(QString fileName, bool isFile, bool isExternalRes, bool isFileUrl)
+QCoro::Task<PermissionMap> readPermission(PodSessionPtr session, QString fileName, bool isFile, bool isExternalRes, bool isFileUrl)
 {
-    const QString me = GrantSteps::signedInWebId(QStringLiteral("Not logged in: cannot perform permission operation"));
+    const QString me = GrantSteps::signedInWebId(session, QStringLiteral("Not logged in: cannot perform permission operation"));
     const QString url = resolveResourceUrl(fileName, isFile, isFileUrl || isExternalRes, me);
     const QString aclUrl = getResAclFile(url, isFile);
-    QCoro::Task<QByteArray> reading = PodResources::getResource(aclUrl);
+    QCoro::Task<QByteArray> reading = PodResources::getResource(session, aclUrl);
     const QString turtle = QString::fromUtf8(co_await reading);
     const QString owner = generateWebIdFromResourceUrl(url);
     PermissionMap map;
@@ -30,26 +30,26 @@ QCoro::Task<PermissionMap> readPermission(QString fileName, bool isFile, bool is
     co_return map;
 }
 
-QCoro::Task<bool> checkPodInitialised(QString webId)
+QCoro::Task<bool> checkPodInitialised(PodSessionPtr session, QString webId)
 {
-    QCoro::Task<bool> checking = RecipientPods::checkPodInitialised(webId);
+    QCoro::Task<bool> checking = RecipientPods::checkPodInitialised(session, webId);
     co_return co_await checking;
 }
 
-QCoro::Task<QList<PermissionLogEntry>> sharedResourcesHistory(QString filter)
+QCoro::Task<QList<PermissionLogEntry>> sharedResourcesHistory(PodSessionPtr session, QString filter)
 {
-    const QString me = GrantSteps::signedInWebId(QStringLiteral("User must be logged in to access shared resources."));
+    const QString me = GrantSteps::signedInWebId(session, QStringLiteral("User must be logged in to access shared resources."));
     const QString url = getFileUrl(getPermLogFilePath(), me);
     QList<PermissionLogEntry> kept;
     try {
-        QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
         const QString text = QString::fromUtf8(co_await reading);
         for (const PermissionLogEntry &entry : PermissionLog::read(text, url)) {
             if (entry.url.contains(filter))
                 kept.append(entry);
         }
     } catch (const QuelvioError &error) {
-        QUELVIO_LOG << "Could not read the permission log " << url << ": " << error.text();
+        QUELVIO_WARN << "Could not read the permission log " << url << ": " << error.text();
     }
     co_return kept;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
 #include "pod/grants/GrantTypes.h"
 #include "pod/grants/SharedKeyFile.h"
 
@@ -15,24 +16,24 @@ class RsaKey;
 namespace RecipientPods {
 
 // True when the shared folder exists in that WebID's pod; false on any error (logged).
-QCoro::Task<bool> checkPodInitialised(QString webId);
+QCoro::Task<bool> checkPodInitialised(PodSessionPtr session, QString webId);
 
 // The recipient's published RSA key. Throws PodError "Invalid content in file: …" when the file
 // holds none.
-QCoro::Task<RsaKey> readPublicKey(QString webId);
+QCoro::Task<RsaKey> readPublicKey(PodSessionPtr session, QString webId);
 
 // Puts the entry into the recipient's shared key file, creating the file when it is missing.
 // With `keepExisting`, an entry already there whose three values are well formed for the
 // recipient's key stays as it is.
-QCoro::Task<> depositSharedKey(QString recipientWebId, QString resourceUrl, SharedKeyFile::Entry entry, bool keepExisting);
+QCoro::Task<> depositSharedKey(PodSessionPtr session, QString recipientWebId, QString resourceUrl, SharedKeyFile::Entry entry, bool keepExisting);
 // Removes the recipient's entry for the resource, when there is one.
-QCoro::Task<> removeSharedKey(QString recipientWebId, QString resourceUrl);
+QCoro::Task<> removeSharedKey(PodSessionPtr session, QString recipientWebId, QString resourceUrl);
 
 // Appends one line to the permission log in that WebID's pod.
-QCoro::Task<> appendLog(QString podWebId, PermissionLogEntry entry);
+QCoro::Task<> appendLog(PodSessionPtr session, QString podWebId, PermissionLogEntry entry);
 
 // PUT of a text body with its media type; with `onlyIfAbsent` the request carries
 // "If-None-Match: *" and false comes back when the resource already exists (412).
-QCoro::Task<bool> putText(QString url, QByteArray body, QByteArray mediaType, bool onlyIfAbsent = false);
+QCoro::Task<bool> putText(PodSessionPtr session, QString url, QByteArray body, QByteArray mediaType, bool onlyIfAbsent = false);
 
 } // namespace RecipientPods

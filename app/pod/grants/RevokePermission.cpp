@@ -1,13 +1,12 @@
 #include "pod/grants/Grants.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/grants/GrantSteps.h"
 #include "pod/grants/GrantText.h"
 #include "pod/grants/GroupFile.h"
 #include "pod/grants/PermissionLog.h"
 #include "pod/grants/RecipientPods.h"
-#include "pod/resources/PodDeletion.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 
@@ -22,18 +21,18 @@ struct GroupMembers {
     bool isGroupFile = false; // the file exists and reads as Turtle
 };
 
-QCoro::Task<GroupMembers> readGroup(QString groupUrl)
+QCoro::Task<GroupMembers> readGroup(PodSessionPtr session, QString groupUrl)
 {
     GroupMembers group;
     try {
-        QCoro::Task<QByteArray> reading = PodResources::getResource(groupUrl);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, groupUrl);
         const QString text = QString::fromUtf8(co_await reading);
         group.members = GroupFile::readMembers(text, groupUrl);
         group.isGroupFile = true;
     } catch (const ResourceNotExistException &) {
         QUELVIO_LOG << "The group file " << groupUrl << " does not exist";
     } catch (const TurtleParseException &error) {
-        QUELVIO_LOG << "The group file " << groupUrl << " cannot be read: " << error.message();
+        QUELVIO_WARN << "The group file " << groupUrl << " cannot be read: " << error.message();
     }
     QStringList valid;
     for (const QString &member : std::as_const(group.members)) {
@@ -48,15 +47,15 @@ QCoro::Task<GroupMembers> readGroup(QString groupUrl)
 
 // Whether an ACL other than the given resource's still names the group. The owner's log says
 // where the group was granted; each such ACL is read to be sure. Unknown counts as used.
-QCoro::Task<bool> groupStillUsed(QString groupUrl, QString exceptUrl, QString owner)
+QCoro::Task<bool> groupStillUsed(PodSessionPtr session, QString groupUrl, QString exceptUrl, QString owner)
 {
     QList<PermissionLogEntry> entries;
     try {
         const QString logUrl = getFileUrl(getPermLogFilePath(), owner);
-        QCoro::Task<QByteArray> reading = PodResources::getResource(logUrl);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, logUrl);
         entries = PermissionLog::read(QString::fromUtf8(co_await reading), logUrl);
     } catch (const QuelvioError &error) {
-        QUELVIO_LOG << "Keeping the group file " << groupUrl << ": the owner's permission log cannot be read: " << error.text();
+        QUELVIO_WARN << "Keeping the group file " << groupUrl << ": the owner's permission log cannot be read: " << error.text();
         co_return true;
     }
     QStringList candidates;
@@ -76,7 +75,7 @@ QCoro::Task<bool> groupStillUsed(QString groupUrl, QString exceptUrl, QString ow
     for (const QString &candidate : std::as_const(candidates)) {
         const QString aclUrl = getResAclFile(candidate);
         try {
-            QCoro::Task<QByteArray> reading = PodResources::getResource(aclUrl);
+            QCoro::Task<QByteArray> reading = PodResources::getResource(session, aclUrl);
             const QString text = QString::fromUtf8(co_await reading);
             for (const AclAgent &agent : AclDocument::readAgents(text, aclUrl)) {
                 if (agent.agentType == QLatin1String("agentGroup") && GrantText::withoutFragment(agent.iri) == groupUrl)
@@ -85,7 +84,7 @@ QCoro::Task<bool> groupStillUsed(QString groupUrl, QString exceptUrl, QString ow
         } catch (const ResourceNotExistException &) {
             // The resource or its ACL is gone, and the grant with it.
         } catch (const QuelvioError &error) {
-            QUELVIO_LOG << "Keeping the group file " << groupUrl << ": " << aclUrl << " cannot be read: " << error.text();
+            QUELVIO_WARN << "Keeping the group file " << groupUrl << ": " << aclUrl << " cannot be read: " << error.text();
             co_return true;
         }
     }
@@ -93,7 +92,7 @@ QCoro::Task<bool> groupStillUsed(QString groupUrl, QString exceptUrl, QString ow
 }
 
 // Those of the people who still hold a mode under the rules, themselves or through a group.
-QCoro::Task<QStringList> stillGranted(AclRules rules, QStringList people)
+QCoro::Task<QStringList> stillGranted(PodSessionPtr session, AclRules rules, QStringList people)
 {
     QStringList kept;
     for (const QString &person : std::as_const(people)) {
@@ -106,10 +105,10 @@ QCoro::Task<QStringList> stillGranted(AclRules rules, QStringList people)
             continue;
         GroupMembers group;
         try {
-            QCoro::Task<GroupMembers> reading = readGroup(GrantText::withoutFragment(iri));
+            QCoro::Task<GroupMembers> reading = readGroup(session, GrantText::withoutFragment(iri));
             group = co_await reading;
         } catch (const QuelvioError &error) {
-            QUELVIO_LOG << "Could not read the group " << iri << ": " << error.text();
+            QUELVIO_WARN << "Could not read the group " << iri << ": " << error.text();
         }
         for (const QString &member : std::as_const(group.members)) {
             if (people.contains(member) && !kept.contains(member))
@@ -119,22 +118,22 @@ QCoro::Task<QStringList> stillGranted(AclRules rules, QStringList people)
     co_return kept;
 }
 
-QCoro::Task<> deleteGroupFile(QString groupUrl)
+QCoro::Task<> deleteGroupFile(PodSessionPtr session, QString groupUrl)
 {
-    QCoro::Task<> deleting = PodResources::deleteResource(groupUrl, ResourceContentType::turtleText);
+    QCoro::Task<> deleting = PodResources::deleteResource(session, groupUrl, ResourceContentType::turtleText);
     co_await deleting;
     // Servers that keep an ACL after its resource would hand it to the next file of that name.
-    QCoro::Task<> unprotecting = PodDeletion::deleteAclForResource(groupUrl);
+    QCoro::Task<> unprotecting = PodResources::deleteAclForResource(session, groupUrl);
     co_await unprotecting;
 }
 
 // The public and authenticated-user key files of older installations held keys in the clear.
-QCoro::Task<> removePublishedKey(QString url, QString owner, bool isPublic)
+QCoro::Task<> removePublishedKey(PodSessionPtr session, QString url, QString owner, bool isPublic)
 {
     const QString fileUrl = getFileUrl(isPublic ? getPubIndKeyPath() : getAuthUserIndKeyPath(), owner);
     QString text;
     try {
-        QCoro::Task<QByteArray> reading = PodResources::getResource(fileUrl);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, fileUrl);
         text = QString::fromUtf8(co_await reading);
     } catch (const ResourceNotExistException &) {
         co_return;
@@ -144,7 +143,7 @@ QCoro::Task<> removePublishedKey(QString url, QString owner, bool isPublic)
         values = turtleToTripleMap(text, fileUrl).values(url, solidTerms() + QStringLiteral("encryptionKey"));
     } catch (const TurtleParseException &error) {
         // A damaged file of older installations must not stand in the way of a revocation.
-        QUELVIO_LOG << "Could not read " << fileUrl << ": " << error.message();
+        QUELVIO_WARN << "Could not read " << fileUrl << ": " << error.message();
         co_return;
     }
     if (values.isEmpty())
@@ -155,17 +154,17 @@ QCoro::Task<> removePublishedKey(QString url, QString owner, bool isPublic)
     for (const TripleValue &value : values)
         query += QStringLiteral("<%1> solidTerms:encryptionKey %2 .\n").arg(url, GrantText::sparqlString(value.text()));
     query += u'}';
-    QCoro::Task<> updating = PodResources::updateFileByQuery(fileUrl, query);
+    QCoro::Task<> updating = PodResources::updateFileByQuery(session, fileUrl, query);
     co_await updating;
 }
 
 } // namespace
 
-QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString revokerWebId, QString ownerWebId,
+QCoro::Task<SolidFunctionCallStatus> revokePermission(PodSessionPtr session, QString fileName, QString revokerWebId, QString ownerWebId,
                                                       QStringList permissionList, QString recipient, RecipientType recipientType,
                                                       bool isFile, bool isFileUrl)
 {
-    const QString me = GrantSteps::signedInWebId(QStringLiteral("Not logged in: cannot perform permission operation"));
+    const QString me = GrantSteps::signedInWebId(session, QStringLiteral("Not logged in: cannot perform permission operation"));
     const QString revoker = revokerWebId.isEmpty() ? me : revokerWebId;
     const QString owner = ownerWebId.isEmpty() ? me : ownerWebId;
     const QString url = resolveResourceUrl(fileName, isFile, isFileUrl, me);
@@ -174,7 +173,7 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
     GrantSteps::requireInOwnersPod(url, owner);
     GrantSteps::requireUnprotected(url, isFile);
 
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(url, isFile);
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, isFile);
     const ResourceStatus status = co_await checking;
     if (status == ResourceStatus::notExist) {
         QUELVIO_LOG << "Cannot revoke access to " << url << ": it does not exist";
@@ -198,7 +197,7 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
         if (recipient.contains(u';'))
             throw PodError(QStringLiteral("The group \"%1\" holds \";\", which permission logs cannot carry.").arg(recipient));
         groupUrl = GroupFile::fileUrl(recipient, owner);
-        QCoro::Task<GroupMembers> reading = readGroup(groupUrl);
+        QCoro::Task<GroupMembers> reading = readGroup(session, groupUrl);
         group = co_await reading;
         members = group.members;
         break;
@@ -213,7 +212,7 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
         throw PodError(QStringLiteral("No recipient type was given."));
     }
 
-    QCoro::Task<AclRules> reading = GrantSteps::readAclRules(url, isFile, owner);
+    QCoro::Task<AclRules> reading = GrantSteps::readAclRules(session, url, isFile, owner);
     AclRules rules = co_await reading;
     switch (recipientType) {
     case RecipientType::individual:
@@ -238,11 +237,11 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
     // Keys go before the ACL: a recipient who keeps a key a moment longer has no access once the
     // ACL is rewritten, but never the other way round. Whoever still has access through another
     // grant keeps the key.
-    QCoro::Task<QStringList> asking = stillGranted(rules, members);
+    QCoro::Task<QStringList> asking = stillGranted(session, rules, members);
     const QStringList keeping = co_await asking;
     QStringList initialised;
     for (const QString &member : std::as_const(members)) {
-        QCoro::Task<bool> checkingPod = RecipientPods::checkPodInitialised(member);
+        QCoro::Task<bool> checkingPod = RecipientPods::checkPodInitialised(session, member);
         if (!co_await checkingPod)
             continue;
         initialised.append(member);
@@ -250,30 +249,30 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
             QUELVIO_LOG << member << " keeps the key of " << url << ": another grant still gives access";
             continue;
         }
-        QCoro::Task<> removing = RecipientPods::removeSharedKey(member, url);
+        QCoro::Task<> removing = RecipientPods::removeSharedKey(session, member, url);
         co_await removing;
     }
     if (recipientType == RecipientType::public_ || recipientType == RecipientType::authUser) {
-        QCoro::Task<> removing = removePublishedKey(url, owner, recipientType == RecipientType::public_);
+        QCoro::Task<> removing = removePublishedKey(session, url, owner, recipientType == RecipientType::public_);
         co_await removing;
     }
 
-    QCoro::Task<> writing = GrantSteps::writeAcl(url, isFile, rules);
+    QCoro::Task<> writing = GrantSteps::writeAcl(session, url, isFile, rules);
     co_await writing;
 
     if (recipientType == RecipientType::group && group.isGroupFile && groupUrl.startsWith(getDirUrl(getDataDirPath(), owner))) {
-        QCoro::Task<bool> asking = groupStillUsed(groupUrl, url, owner);
+        QCoro::Task<bool> asking = groupStillUsed(session, groupUrl, url, owner);
         if (co_await asking) {
             QUELVIO_LOG << "Keeping the group file " << groupUrl << ": other grants still use it";
         } else {
-            QCoro::Task<> deleting = deleteGroupFile(groupUrl);
+            QCoro::Task<> deleting = deleteGroupFile(session, groupUrl);
             co_await deleting;
         }
     }
 
     if ((recipientType == RecipientType::public_ || recipientType == RecipientType::authUser) && isFile) {
         if (rules.publicModes.isEmpty() && rules.authenticatedModes.isEmpty()) {
-            QCoro::Task<> encrypting = GrantSteps::encryptInPlace(url);
+            QCoro::Task<> encrypting = GrantSteps::encryptInPlace(session, url);
             co_await encrypting;
         } else {
             QUELVIO_LOG << url << " stays in plaintext: another agent class still has access to it";
@@ -288,32 +287,32 @@ QCoro::Task<SolidFunctionCallStatus> revokePermission(QString fileName, QString 
     for (const std::optional<QString> &pod : std::as_const(recipientPods)) {
         const PermissionLogEntry entry = PermissionLog::entry(url, owner, QStringLiteral("revoke"),
                                                                 revoker, loggedRecipient, permissionList);
-        QCoro::Task<> logging = GrantSteps::logEverywhere(entry, revoker, pod);
+        QCoro::Task<> logging = GrantSteps::logEverywhere(session, entry, revoker, pod);
         co_await logging;
     }
     co_return SolidFunctionCallStatus::success;
 }
 
-QCoro::Task<SolidFunctionCallStatus> revokePermissionToRecipients(QString fileName, bool isFile, bool isFileUrl)
+QCoro::Task<SolidFunctionCallStatus> revokePermissionToRecipients(PodSessionPtr session, QString fileName, bool isFile, bool isFileUrl)
 {
-    const QString me = GrantSteps::signedInWebId(QStringLiteral("Not logged in: cannot perform permission operation"));
+    const QString me = GrantSteps::signedInWebId(session, QStringLiteral("Not logged in: cannot perform permission operation"));
     const QString url = resolveResourceUrl(fileName, isFile, isFileUrl, me);
     try {
-        QCoro::Task<PermissionMap> reading = readPermission(url, isFile, false, true);
+        QCoro::Task<PermissionMap> reading = readPermission(session, url, isFile, false, true);
         const PermissionMap map = co_await reading;
         int count = 0;
         for (const auto &[agent, held] : map) {
             if (agent == me)
                 continue;
-            QUELVIO_LOG << "Revoking permission for " << agent << "...";
+            QUELVIO_LOG << "Revoking the access of " << agent;
             const RecipientType type = getRecipientType(held.agentType, agent);
-            QCoro::Task<SolidFunctionCallStatus> revoking = revokePermission(url, me, me, held.permissions, agent, type, isFile, true);
+            QCoro::Task<SolidFunctionCallStatus> revoking = revokePermission(session, url, me, me, held.permissions, agent, type, isFile, true);
             co_await revoking;
             ++count;
         }
         QUELVIO_LOG << "Revoked the access of " << count << " recipients to " << url;
     } catch (const QuelvioError &error) {
-        QUELVIO_LOG << "Could not revoke the access to " << url << ": " << error.text();
+        QUELVIO_WARN << "Could not revoke the access to " << url << ": " << error.text();
         throw;
     }
     co_return SolidFunctionCallStatus::success;

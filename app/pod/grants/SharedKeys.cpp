@@ -2,7 +2,7 @@
 
 #include "core/CoroutineCopy.h"
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/crypto/RsaKey.h"
 #include "pod/grants/GrantErrors.h"
@@ -10,7 +10,6 @@
 #include "pod/keys/KeyManager.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-#include "pod/session/AuthDataManager.h"
 
 #include <QtCore/QHash>
 #include <memory>
@@ -23,31 +22,34 @@ struct CachedEntry {
     std::optional<QByteArray> key; // once decrypted and checked
 };
 
+// The user's shared-key table and RSA key, kept with the session and dropped with its keys.
 struct Cache {
+    explicit Cache(PodSession &) {}
+
     QString webId; // whose file the table holds
     QHash<QString, CachedEntry> entries; // by entry ID
     std::shared_ptr<RsaKey> privateKey;
 };
 
-Cache &cache()
+Cache &cacheOf(PodSession &session)
 {
-    static Cache instance;
-    return instance;
+    return session.attachment<Cache>();
 }
 
-QCoro::Task<> reloadTable(QString webId)
+QCoro::Task<> reloadTable(PodSessionPtr session, QString webId)
 {
     const QString url = getFileUrl(getSharedKeyFilePath(), webId);
     QHash<QString, SharedKeyFile::StoredFields> read;
     try {
-        QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+        QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
         read = SharedKeyFile::read(QString::fromUtf8(co_await reading), url);
     } catch (const ResourceNotExistException &) {
         // Nothing shared with this user yet.
     }
-    Cache &c = cache();
+    Cache &c = cacheOf(*session);
     if (c.webId != webId) {
-        c = Cache{};
+        c.entries.clear();
+        c.privateKey.reset();
         c.webId = webId;
     }
     for (auto it = read.begin(); it != read.end();) {
@@ -69,15 +71,15 @@ QCoro::Task<> reloadTable(QString webId)
     }
 }
 
-QCoro::Task<std::shared_ptr<RsaKey>> privateKey(QString webId)
+QCoro::Task<std::shared_ptr<RsaKey>> privateKey(PodSessionPtr session, QString webId)
 {
-    if (cache().privateKey && cache().webId == webId)
-        co_return copyOf(cache().privateKey);
-    QCoro::Task<QByteArray> unlocking = KeyManager::instance().getPrivateKey();
+    if (cacheOf(*session).privateKey && cacheOf(*session).webId == webId)
+        co_return copyOf(cacheOf(*session).privateKey);
+    QCoro::Task<QByteArray> unlocking = KeyManager::of(session).getPrivateKey();
     const QByteArray pem = co_await unlocking;
     auto key = std::make_shared<RsaKey>(RsaKey::fromPrivatePem(pem));
-    if (cache().webId == webId)
-        cache().privateKey = key;
+    if (cacheOf(*session).webId == webId)
+        cacheOf(*session).privateKey = key;
     co_return key;
 }
 
@@ -90,24 +92,24 @@ QByteArray decryptOne(const RsaKey &key, const QStringList &values, const char *
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> getSharedIndividualKey(QString resourceUrl)
+QCoro::Task<std::optional<QByteArray>> getSharedIndividualKey(PodSessionPtr session, QString resourceUrl)
 {
-    const QString webId = AuthDataManager::instance().webId();
-    if (!AuthDataManager::instance().isSignedIn() || webId.isEmpty())
+    const QString webId = session->webId();
+    if (!session->isOpen() || webId.isEmpty())
         throw NotLoggedInException(QStringLiteral("User must be logged in to read from POD"));
     const QString id = SharedKeyFile::entryId(resourceUrl, webId);
-    if (cache().webId != webId || cache().entries.isEmpty() || !cache().entries.contains(id)) {
-        QCoro::Task<> reloading = reloadTable(webId);
+    if (cacheOf(*session).webId != webId || cacheOf(*session).entries.isEmpty() || !cacheOf(*session).entries.contains(id)) {
+        QCoro::Task<> reloading = reloadTable(session, webId);
         co_await reloading;
     }
-    if (!cache().entries.contains(id))
+    if (!cacheOf(*session).entries.contains(id))
         co_return std::nullopt;
-    const std::optional<QByteArray> known = cache().entries.value(id).key;
+    const std::optional<QByteArray> known = cacheOf(*session).entries.value(id).key;
     if (known)
         co_return known;
 
-    const SharedKeyFile::StoredFields stored = cache().entries.value(id).stored;
-    QCoro::Task<std::shared_ptr<RsaKey>> loading = privateKey(webId);
+    const SharedKeyFile::StoredFields stored = cacheOf(*session).entries.value(id).stored;
+    QCoro::Task<std::shared_ptr<RsaKey>> loading = privateKey(session, webId);
     const std::shared_ptr<RsaKey> rsa = co_await loading;
     QString path;
     QByteArray key;
@@ -126,14 +128,28 @@ QCoro::Task<std::optional<QByteArray>> getSharedIndividualKey(QString resourceUr
         QUELVIO_LOG << "Ignoring the shared key filed for " << resourceUrl << ": it was shared for another resource";
         co_return std::nullopt;
     }
-    if (cache().webId == webId && cache().entries.contains(id) && cache().entries.value(id).stored == stored)
-        cache().entries[id].key = key;
+    if (cacheOf(*session).webId == webId && cacheOf(*session).entries.contains(id) && cacheOf(*session).entries.value(id).stored == stored)
+        cacheOf(*session).entries[id].key = key;
     co_return key;
 }
 
-void clearCache()
+void install(PodSession &session)
 {
-    cache() = Cache{};
+    KeyManager &keys = KeyManager::of(session);
+    std::weak_ptr<PodSession> weak = session.weak_from_this();
+    keys.setSharedKeyLookup([weak](QString resourceUrl) -> QCoro::Task<std::optional<QByteArray>> {
+        const PodSessionPtr owner = weak.lock();
+        if (!owner)
+            throw SessionEndedError(QStringLiteral("The key of %1 cannot be looked up: you signed out.").arg(resourceUrl));
+        QCoro::Task<std::optional<QByteArray>> finding = getSharedIndividualKey(owner, resourceUrl);
+        co_return co_await finding;
+    });
+    keys.onForget([&session] {
+        Cache &cache = cacheOf(session);
+        cache.entries.clear();
+        cache.privateKey.reset();
+        cache.webId.clear();
+    });
 }
 
 } // namespace SharedKeys

@@ -1,6 +1,6 @@
 #include "pod/keys/KeyFiles.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/keys/EncryptedFileLayout.h"
 
 namespace KeyFiles {

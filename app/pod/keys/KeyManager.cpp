@@ -2,16 +2,13 @@
 
 #include "core/CoroutineCopy.h"
 #include "core/Log.h"
-#include "pod/session/AuthDataManager.h"
 #include "pod/crypto/Crypto.h"
-#include "pod/grants/SharedKeys.h"
 #include "pod/keys/KeyDerivation.h"
-#include "pod/PodErrors.h"
-#include "pod/session/PodHttpClient.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 #include "pod/crypto/RsaKey.h"
-#include "pod/session/SecureStorage.h"
+#include "pod/transport/SecureStorage.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -39,32 +36,44 @@ SecurityKeyVerificationException verificationFailure()
 }
 
 // PUT of a key file; `condition` is an If-Match or If-None-Match header. 412: someone else won.
-QCoro::Task<bool> putKeyFile(QString url, QString turtle, std::pair<QByteArray, QByteArray> condition)
+QCoro::Task<bool> putKeyFile(PodSessionPtr session, QString url, QString turtle, std::pair<QByteArray, QByteArray> condition)
 {
     PodRequest request{"PUT", QUrl(url), {{"Content-Type", "text/turtle"}}, turtle.toUtf8()};
     if (!condition.first.isEmpty())
         request.headers.append(condition);
-    QCoro::Task<PodResponse> writing = PodHttpClient::instance().send(request);
+    QCoro::Task<PodResponse> writing = session->send(request);
     const PodResponse response = co_await writing;
     if (response.status == 412)
         co_return false;
     if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
         co_return true;
-    QUELVIO_LOG << "PUT " << url << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
+    QUELVIO_WARN << "PUT " << url << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
     throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, PodHttpClient::excerpt(response.body)));
 }
 
 } // namespace
 
-KeyManager &KeyManager::instance()
+KeyManager::KeyManager(PodSession &session) : m_session(session)
 {
-    static KeyManager manager;
-    return manager;
+    // Secrets go as soon as the user signs out, not when the last request lets go of the session.
+    m_endConnection = QObject::connect(&session, &PodSession::ended, [this] { forgetInMemory(); });
+}
+
+KeyManager::~KeyManager()
+{
+    QObject::disconnect(m_endConnection);
+    // The caches the hooks reach go with the session too, possibly before this.
+    wipeSecrets();
+}
+
+PodSessionPtr KeyManager::session() const
+{
+    return m_session.shared_from_this();
 }
 
 QString KeyManager::webId() const
 {
-    const QString id = AuthDataManager::instance().webId();
+    const QString id = m_session.isOpen() ? m_session.webId() : QString();
     if (id.isEmpty())
         throw NotLoggedInException(QStringLiteral(
             "Cannot load encryption keys: User is not logged in. Please login first to access encrypted resources."));
@@ -76,26 +85,31 @@ QString KeyManager::indKeyUrl() const { return getFileUrl(getIndKeyPath(), webId
 
 QCoro::Task<KeyFiles::EncryptionKeyFile> KeyManager::loadEncryptionKeyFile()
 {
+    const PodSessionPtr session = this->session();
     if (m_encKeyFile)
         co_return copyOf(*m_encKeyFile);
     const QString url = encKeyUrl();
-    QCoro::Task<QByteArray> reading = PodResources::getResource(url);
+    QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
     const QByteArray turtle = co_await reading;
+    session->ensureOpen();
     m_encKeyFile = KeyFiles::readEncryptionKeyFile(QString::fromUtf8(turtle), url);
     co_return copyOf(*m_encKeyFile);
 }
 
 QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
     const KeyFiles::EncryptionKeyFile file = co_await loading;
+    session->ensureOpen();
     if (file.version == 1) {
         const KeyDerivation::DerivedKeys derived = KeyDerivation::version1(securityKey);
         if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
             throw verificationFailure();
-        QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
+        QUELVIO_LOG << "Migrating the pod's keys to version 2";
         QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
         co_await migrating;
+        session->ensureOpen();
         co_return copyOf(m_masterKey);
     }
     if (file.saltText.isEmpty())
@@ -103,6 +117,7 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
     const QByteArray salt = Crypto::fromBase64Strict(file.saltText.toLatin1());
     QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
     const KeyDerivation::DerivedKeys derived = co_await deriving;
+    session->ensureOpen();
     if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
         throw verificationFailure();
     m_salt = salt;
@@ -112,7 +127,8 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
 
 QCoro::Task<bool> KeyManager::hasSecurityKey()
 {
-    if (!AuthDataManager::instance().isSignedIn())
+    const PodSessionPtr session = this->session();
+    if (!m_session.isOpen())
         co_return false;
     if (m_securityKey && !m_masterKey.isEmpty())
         co_return true;
@@ -121,8 +137,9 @@ QCoro::Task<bool> KeyManager::hasSecurityKey()
         try {
             QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
             key = co_await reading;
+            session->ensureOpen();
         } catch (const QuelvioError &failure) {
-            QUELVIO_LOG << "Could not read the stored security key: " << failure.text();
+            QUELVIO_WARN << "Could not read the stored security key: " << failure.text();
         }
     }
     if (!key)
@@ -131,45 +148,52 @@ QCoro::Task<bool> KeyManager::hasSecurityKey()
     try {
         QCoro::Task<QByteArray> verifying = verify(*key);
         co_await verifying;
+        session->ensureOpen();
         m_securityKey = key;
         co_return true;
     } catch (const SecurityKeyVerificationException &) {
         rejected = true;
     } catch (const QuelvioError &failure) {
         // An unreachable pod says nothing about the key: keep it for the next try.
-        QUELVIO_LOG << "Could not check the security key: " << failure.text();
+        QUELVIO_WARN << "Could not check the security key: " << failure.text();
     }
     if (rejected) {
         QCoro::Task<> forgetting = forgetSecurityKey();
         co_await forgetting;
+        session->ensureOpen();
     }
     co_return false;
 }
 
 QCoro::Task<> KeyManager::setSecurityKey(QString securityKey)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<bool> checking = hasSecurityKey();
     if (co_await checking) {
-        QUELVIO_LOG << "Security key already set, do nothing.";
+        QUELVIO_LOG << "The security key is set already";
         co_return;
     }
     QCoro::Task<QByteArray> verifying = verify(securityKey);
     co_await verifying;
+    session->ensureOpen();
     m_securityKey = securityKey;
     if (m_rememberSecurityKey) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
+        session->ensureOpen();
     }
 }
 
 QCoro::Task<QByteArray> KeyManager::getMasterKey()
 {
+    const PodSessionPtr session = this->session();
     if (!m_masterKey.isEmpty())
         co_return copyOf(m_masterKey);
     std::optional<QString> key = m_securityKey;
     if (!key) {
         QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
         key = co_await reading;
+        session->ensureOpen();
     }
     if (!key)
         throw PodError(QStringLiteral("You must first set the security key!"));
@@ -177,6 +201,7 @@ QCoro::Task<QByteArray> KeyManager::getMasterKey()
     try {
         QCoro::Task<QByteArray> verifying = verify(*key);
         const QByteArray master = co_await verifying;
+        session->ensureOpen();
         m_securityKey = key;
         co_return master;
     } catch (const SecurityKeyVerificationException &) {
@@ -185,6 +210,7 @@ QCoro::Task<QByteArray> KeyManager::getMasterKey()
     if (rejected) {
         QCoro::Task<> forgetting = forgetSecurityKey();
         co_await forgetting;
+        session->ensureOpen();
         throw verificationFailure();
     }
     co_return QByteArray();
@@ -192,19 +218,24 @@ QCoro::Task<QByteArray> KeyManager::getMasterKey()
 
 QCoro::Task<QString> KeyManager::getVerificationKey()
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
     const KeyFiles::EncryptionKeyFile file = co_await loading;
+    session->ensureOpen();
     co_return file.verificationKey;
 }
 
 QCoro::Task<QByteArray> KeyManager::getPrivateKey()
 {
+    const PodSessionPtr session = this->session();
     if (!m_privateKeyPem.isEmpty())
         co_return copyOf(m_privateKeyPem);
     QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
     const KeyFiles::EncryptionKeyFile file = co_await loading;
+    session->ensureOpen();
     QCoro::Task<QByteArray> unlocking = getMasterKey();
     const QByteArray master = co_await unlocking;
+    session->ensureOpen();
     m_privateKeyPem = Crypto::aesCbcDecrypt(master, Crypto::fromBase64Strict(file.ivText.toLatin1()),
                                             Crypto::fromBase64Strict(file.encryptedPrivateKey.toLatin1()));
     co_return copyOf(m_privateKeyPem);
@@ -230,11 +261,13 @@ KeyFiles::IndividualKeyEntry KeyManager::encryptIndividualKey(const QString &pat
 
 QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
 {
+    const PodSessionPtr session = this->session();
     const QString url = indKeyUrl();
     const QString owner = webId();
     PodRequest request{"GET", QUrl(url), {{"Accept", "text/turtle"}, {"Cache-Control", "no-cache"}}, {}};
-    QCoro::Task<PodResponse> reading = PodHttpClient::instance().send(request);
+    QCoro::Task<PodResponse> reading = session->send(request);
     const PodResponse response = co_await reading;
+    session->ensureOpen();
     if (response.status == 404)
         co_return IndividualKeyFile{};
     if (response.status != 200)
@@ -248,18 +281,22 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
 
 QCoro::Task<> KeyManager::loadIndividualKeys()
 {
+    const PodSessionPtr session = this->session();
     if (m_individualKeys)
         co_return;
     QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
     IndividualKeyFile file = co_await reading;
+    session->ensureOpen();
     if (!m_individualKeys)
         m_individualKeys = std::move(file.table);
 }
 
 QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<> loading = loadIndividualKeys();
     co_await loading;
+    session->ensureOpen();
     const KeyFiles::IndividualKeyEntry *entry = m_individualKeys->find(url);
     if (!entry)
         co_return std::nullopt;
@@ -268,6 +305,7 @@ QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
     const KeyFiles::IndividualKeyEntry copy = *entry;
     QCoro::Task<QByteArray> unlocking = getMasterKey();
     const QByteArray master = co_await unlocking;
+    session->ensureOpen();
     const QByteArray key = decryptIndividualKey(copy, master);
     if (m_individualKeys) {
         if (KeyFiles::IndividualKeyEntry *cached = m_individualKeys->find(url))
@@ -278,23 +316,29 @@ QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
 
 QCoro::Task<> KeyManager::writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict)
 {
+    const PodSessionPtr session = this->session();
     const std::pair<QByteArray, QByteArray> condition =
         file.etag.isEmpty() ? std::pair<QByteArray, QByteArray>("If-None-Match", "*") : std::pair<QByteArray, QByteArray>("If-Match", file.etag);
-    QCoro::Task<bool> writing = putKeyFile(indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
+    QCoro::Task<bool> writing = putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
     conflict = !co_await writing;
+    session->ensureOpen();
 }
 
 QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::IndividualKeyTable &)> change)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<AsyncLock::Guard> locking = m_keyFileLock.lock();
     AsyncLock::Guard guard = co_await locking;
+    session->ensureOpen();
     for (int attempt = 0; attempt < maxConflictRetries; ++attempt) {
         QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
         IndividualKeyFile file = co_await reading;
+        session->ensureOpen();
         change(file.table);
         bool conflict = false;
         QCoro::Task<> writing = writeIndividualKeyFile(file, conflict);
         co_await writing;
+        session->ensureOpen();
         if (!conflict) {
             // Keep the keys already decrypted in this run.
             if (m_individualKeys) {
@@ -314,21 +358,26 @@ QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::Indi
 
 QCoro::Task<> KeyManager::addIndividualKey(QByteArray key, QString path, bool isFile)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<QByteArray> unlocking = getMasterKey();
     const QByteArray master = co_await unlocking;
+    session->ensureOpen();
     const QString owner = webId();
     const QString url = isFile ? getFileUrl(path, owner) : getDirUrl(path, owner);
     const KeyFiles::IndividualKeyEntry entry = encryptIndividualKey(path, key, master);
     QCoro::Task<> changing = changeIndividualKeys([url, entry](KeyFiles::IndividualKeyTable &table) { table[url] = entry; });
     co_await changing;
+    session->ensureOpen();
 }
 
 QCoro::Task<> KeyManager::removeIndividualKey(QString path)
 {
+    const PodSessionPtr session = this->session();
     const QString url = getFileUrl(path, webId());
     bool removed = false;
     QCoro::Task<> changing = changeIndividualKeys([url, &removed](KeyFiles::IndividualKeyTable &table) { removed = table.remove(url); });
     co_await changing;
+    session->ensureOpen();
     if (removed)
         QUELVIO_LOG << "Deleted individual key for " << path;
     else
@@ -337,14 +386,18 @@ QCoro::Task<> KeyManager::removeIndividualKey(QString path)
 
 QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<> clearing = clear();
     co_await clearing;
+    session->ensureOpen();
     try {
         const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
         QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
         const KeyDerivation::DerivedKeys derived = co_await deriving;
+        session->ensureOpen();
         QCoro::Task<RsaKey> generating = generateRsaKey();
         const RsaKey rsa = co_await generating;
+        session->ensureOpen();
         const QByteArray privatePem = rsa.privatePem();
         const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
         const KeyFiles::EncryptionKeyFile file{QString::fromLatin1(derived.verificationKey),
@@ -352,14 +405,16 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
                                                QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
                                                QString::fromLatin1(salt.toBase64()), 2};
         // Never over an existing key file: that would strand every file encrypted under it.
-        QCoro::Task<bool> writingKeys = putKeyFile(encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingKeys = putKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
         if (!co_await writingKeys)
             throw PodError(QStringLiteral("The pod already has encryption keys; they were left as they are."));
-        QCoro::Task<bool> writingTable = putKeyFile(indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingTable = putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
         co_await writingTable;
+        session->ensureOpen();
         const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());
-        QCoro::Task<bool> publishing = putKeyFile(pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(rsa.publicPem()), pubKeyUrl), {});
+        QCoro::Task<bool> publishing = putKeyFile(session, pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(rsa.publicPem()), pubKeyUrl), {});
         co_await publishing;
+        session->ensureOpen();
 
         m_encKeyFile = file;
         m_privateKeyPem = privatePem;
@@ -368,29 +423,34 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
         m_securityKey = securityKey;
         m_individualKeys = KeyFiles::IndividualKeyTable{};
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "Could not set up the pod's keys: " << failure.text();
+        QUELVIO_WARN << "Could not set up the pod's keys: " << failure.text();
         forgetInMemory();
         throw;
     }
     if (m_rememberSecurityKey) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
+        session->ensureOpen();
     }
 }
 
 QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey)
 {
+    const PodSessionPtr session = this->session();
     QCoro::Task<AsyncLock::Guard> locking = m_keyFileLock.lock();
     AsyncLock::Guard guard = co_await locking;
+    session->ensureOpen();
 
     m_encKeyFile.reset(); // read the key file as it is now
     QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
     const KeyFiles::EncryptionKeyFile former = co_await loading;
+    session->ensureOpen();
     const QByteArray privatePem = Crypto::aesCbcDecrypt(currentMasterKey, Crypto::fromBase64Strict(former.ivText.toLatin1()),
                                                         Crypto::fromBase64Strict(former.encryptedPrivateKey.toLatin1()));
     const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
     QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
     const KeyDerivation::DerivedKeys derived = co_await deriving;
+    session->ensureOpen();
     const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
     const KeyFiles::EncryptionKeyFile renewed{QString::fromLatin1(derived.verificationKey), QString::fromLatin1(iv.toBase64()),
                                               QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
@@ -398,26 +458,30 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
 
     QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
     IndividualKeyFile individual = co_await reading;
+    session->ensureOpen();
     KeyFiles::IndividualKeyTable reencrypted;
     for (const auto &[url, entry] : individual.table)
         reencrypted[url] = encryptIndividualKey(entry.path, decryptIndividualKey(entry, currentMasterKey), derived.masterKey);
 
     const QString encUrl = encKeyUrl();
-    QCoro::Task<bool> writingKeys = putKeyFile(encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl), {});
+    QCoro::Task<bool> writingKeys = putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl), {});
     co_await writingKeys;
+    session->ensureOpen();
     bool tableWritten = false;
     try {
         bool conflict = false;
         QCoro::Task<> writingTable = writeIndividualKeyFile({reencrypted, individual.etag}, conflict);
         co_await writingTable;
+        session->ensureOpen();
         tableWritten = !conflict;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "Could not rewrite the individual keys: " << failure.text();
+        QUELVIO_WARN << "Could not rewrite the individual keys: " << failure.text();
     }
     if (!tableWritten) {
         // Put the former key file back, or the individual keys could no longer be opened.
-        QCoro::Task<bool> restoring = putKeyFile(encUrl, KeyFiles::writeEncryptionKeyFile(former, encUrl), {});
+        QCoro::Task<bool> restoring = putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(former, encUrl), {});
         co_await restoring;
+        session->ensureOpen();
         m_encKeyFile = former;
         throw PodError(QStringLiteral("The security key could not be changed; the pod keeps the former one."));
     }
@@ -429,6 +493,7 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     if (storeKey && m_rememberSecurityKey) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
+        session->ensureOpen();
     }
     if (storeKey)
         m_securityKey = securityKey;
@@ -436,17 +501,26 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
 
 QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)
 {
+    const PodSessionPtr session = this->session();
     forgetInMemory();
     m_encKeyFile.reset();
     QCoro::Task<QByteArray> verifying = verify(oldKey);
     const QByteArray master = co_await verifying;
+    session->ensureOpen();
     QCoro::Task<> rekeying = rekey(newKey, master, true);
     co_await rekeying;
+    session->ensureOpen();
 }
 
 void KeyManager::forgetInMemory()
 {
-    SharedKeys::clearCache();
+    for (const std::function<void()> &forget : m_forgetHooks)
+        forget();
+    wipeSecrets();
+}
+
+void KeyManager::wipeSecrets()
+{
     m_securityKey.reset();
     m_masterKey.clear();
     m_salt.clear();
@@ -469,12 +543,13 @@ QCoro::Task<> KeyManager::forgetSecurityKey()
         QCoro::Task<> removing = SecureStorage::remove(QString::fromLatin1(storedKeyName));
         co_await removing;
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "KeyStorage => deleteSecurityKey() deletion failed (non-critical): " << failure.className();
+        QUELVIO_WARN << "The stored security key could not be deleted (non-critical): " << failure.className();
     }
 }
 
 QCoro::Task<> KeyManager::clear(bool keepStoredSecurityKey)
 {
+    const PodSessionPtr session = this->session();
     if (keepStoredSecurityKey) {
         forgetInMemory();
     } else {

@@ -2,18 +2,30 @@
 
 #include "core/AsyncLock.h"
 #include "pod/keys/KeyFiles.h"
+#include "pod/transport/PodSession.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// All key material of the signed-in user: the security key and the master key derived from it,
+// All key material of one signed-in user: the security key and the master key derived from it,
 // the key files in the pod, the individual key of every encrypted file and folder, and the RSA
-// key pair. Process-wide; everything runs on the UI thread.
+// key pair. It belongs to the user's session and forgets its secrets when the session ends;
+// everything runs on the UI thread.
 class KeyManager {
 public:
-    static KeyManager &instance();
+    // Keys shared with the user by other pods, for files the user holds no key of its own for.
+    using SharedKeyLookup = std::function<QCoro::Task<std::optional<QByteArray>>(QString resourceUrl)>;
+
+    explicit KeyManager(PodSession &session);
+    ~KeyManager();
+    KeyManager(const KeyManager &) = delete;
+    KeyManager &operator=(const KeyManager &) = delete;
+
+    [[nodiscard]] static KeyManager &of(PodSession &session) { return session.attachment<KeyManager>(); }
+    [[nodiscard]] static KeyManager &of(const PodSessionPtr &session) { return of(*session); }
 
     static constexpr const char *storedKeyName = "_solid_security_key";
 
@@ -33,12 +45,19 @@ public:
     // Scripts pass the key each run and keep it out of the user's credential store.
     void setRememberSecurityKey(bool remember) { m_rememberSecurityKey = remember; }
 
+    void setSharedKeyLookup(SharedKeyLookup lookup) { m_sharedKeyLookup = std::move(lookup); }
+    [[nodiscard]] const SharedKeyLookup &sharedKeyLookup() const { return m_sharedKeyLookup; }
+    // Called whenever the secrets are forgotten, so caches built from them go too.
+    void onForget(std::function<void()> forget) { m_forgetHooks.push_back(std::move(forget)); }
+
 private:
     struct IndividualKeyFile {
         KeyFiles::IndividualKeyTable table;
         QByteArray etag; // empty when the file did not exist
     };
 
+    // The session, kept alive across the waits of the calling coroutine.
+    [[nodiscard]] PodSessionPtr session() const;
     QString webId() const;
     QString encKeyUrl() const;
     QString indKeyUrl() const;
@@ -54,6 +73,7 @@ private:
     QByteArray decryptIndividualKey(const KeyFiles::IndividualKeyEntry &entry, const QByteArray &masterKey) const;
     KeyFiles::IndividualKeyEntry encryptIndividualKey(const QString &path, const QByteArray &key, const QByteArray &masterKey) const;
     void forgetInMemory();
+    void wipeSecrets();
 
     std::optional<QString> m_securityKey;
     QByteArray m_masterKey;
@@ -63,4 +83,8 @@ private:
     std::optional<KeyFiles::IndividualKeyTable> m_individualKeys;
     AsyncLock m_keyFileLock;
     bool m_rememberSecurityKey = true;
+    PodSession &m_session;
+    QMetaObject::Connection m_endConnection;
+    SharedKeyLookup m_sharedKeyLookup;
+    std::vector<std::function<void()>> m_forgetHooks;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/resources/PodTypes.h"
 
@@ -20,8 +21,8 @@ struct WriteOptions {
     PathType pathType = PathType::relativeToData;
 };
 
-QCoro::Task<> writePod(QString path, QString content, WriteOptions options = {});
-QCoro::Task<QString> readPod(QString path, PathType pathType = PathType::relativeToData);
+QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, WriteOptions options = {});
+QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathType = PathType::relativeToData);
 
 // The stored form of the bytes encrypted under the key with a fresh IV, for the file at the URL.
 // Both work in place on buffers handed over with std::move: payloads run to megabytes.
@@ -31,8 +32,8 @@ QCoro::Task<QString> readPod(QString path, PathType pathType = PathType::relativ
 [[nodiscard]] QByteArray openFile(const QByteArray &key, KeyFiles::EncryptedFile file);
 // The key that decrypts the encrypted file at the URL: the individual key of the file, or of the
 // folder named by its inheritKeyFrom (a pod-relative path), else a key shared with the user for it.
-QCoro::Task<std::optional<QByteArray>> findFileKey(QString fileUrl, QString inheritKeyFrom = {});
+QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QString fileUrl, QString inheritKeyFrom = {});
 // Makes sure the folder exists and has an individual key its files can inherit.
-QCoro::Task<> setInheritKeyDir(QString containerUrl, bool createAcl = true);
+QCoro::Task<> setInheritKeyDir(PodSessionPtr session, QString containerUrl, bool createAcl = true);
 
 } // namespace PodFiles

@@ -1,6 +1,6 @@
 #include "pod/resources/AclDocument.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/TurtleTripleMap.h"
 
 namespace AclDocument {

@@ -1,7 +1,7 @@
 #include "pod/resources/ContainerListing.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/TurtleTripleMap.h"
 

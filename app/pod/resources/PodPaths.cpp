@@ -1,7 +1,7 @@
 #include "pod/resources/PodPaths.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSet>

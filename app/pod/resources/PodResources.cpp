@@ -2,8 +2,7 @@
 
 #include "core/Log.h"
 #include "pod/resources/ContainerListing.h"
-#include "pod/PodErrors.h"
-#include "pod/session/PodHttpClient.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 
 namespace PodResources {
@@ -21,17 +20,17 @@ QByteArray linkType(bool isFile)
                   : QByteArray("<http://www.w3.org/ns/ldp#BasicContainer>; rel=\"type\"");
 }
 
-QCoro::Task<PodResponse> send(QByteArray method, QString url, Headers headers, QByteArray body = {})
+QCoro::Task<PodResponse> send(PodSessionPtr session, QByteArray method, QString url, Headers headers, QByteArray body = {})
 {
     PodRequest request{method, QUrl(url), std::move(headers), std::move(body)};
-    QCoro::Task<PodResponse> sending = PodHttpClient::instance().send(request);
+    QCoro::Task<PodResponse> sending = session->send(request);
     co_return co_await sending;
 }
 
 // The server's own words go whole to the debug log and, shortened, into the message.
 QString serverWords(const QString &what, const PodResponse &response)
 {
-    QUELVIO_LOG << what << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
+    QUELVIO_WARN << what << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
     return PodHttpClient::excerpt(response.body);
 }
 
@@ -47,9 +46,9 @@ std::pair<QString, QString> parentAndName(const QString &url)
 
 } // namespace
 
-QCoro::Task<QByteArray> getResource(QString url)
+QCoro::Task<QByteArray> getResource(PodSessionPtr session, QString url)
 {
-    QCoro::Task<PodResponse> getting = send("GET", url, freshHeaders);
+    QCoro::Task<PodResponse> getting = send(session, "GET", url, freshHeaders);
     const PodResponse response = co_await getting;
     switch (response.status) {
     case 200:
@@ -63,7 +62,7 @@ QCoro::Task<QByteArray> getResource(QString url)
     }
 }
 
-QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile, bool useHead)
+QCoro::Task<ResourceStatus> checkResourceStatus(PodSessionPtr session, QString url, bool isFile, bool useHead)
 {
     const Headers headers{{"Content-Type", isFile ? "*/*" : "application/octet-stream"},
                           {"Link", linkType(isFile)},
@@ -73,7 +72,7 @@ QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile, bool u
     std::optional<PodResponse> response;
     try {
         if (useHead) {
-            QCoro::Task<PodResponse> heading = send("HEAD", url, headers);
+            QCoro::Task<PodResponse> heading = send(session, "HEAD", url, headers);
             response = co_await heading;
             if (response->status != 200 && response->status != 204 && response->status != 403 && response->status != 404) {
                 QUELVIO_LOG << "HEAD " << url << " returned " << response->status << ", retrying with GET.";
@@ -81,11 +80,11 @@ QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile, bool u
             }
         }
         if (!response) {
-            QCoro::Task<PodResponse> getting = send("GET", url, headers);
+            QCoro::Task<PodResponse> getting = send(session, "GET", url, headers);
             response = co_await getting;
         }
     } catch (const QuelvioError &failure) {
-        QUELVIO_LOG << "Failed to check resource status.\nURL: " << url << "\nERR: " << failure.text();
+        QUELVIO_WARN << "Could not check the status of " << url << ": " << failure.text();
         co_return ResourceStatus::unknown;
     }
     switch (response->status) {
@@ -97,12 +96,12 @@ QCoro::Task<ResourceStatus> checkResourceStatus(QString url, bool isFile, bool u
     case 404:
         co_return ResourceStatus::notExist;
     default:
-        QUELVIO_LOG << "Failed to check resource status.\nURL: " << url << "\nERR: " << QString::fromUtf8(response->body);
+        QUELVIO_WARN << "Could not check the status of " << url << ": " << QString::fromUtf8(response->body);
         co_return ResourceStatus::unknown;
     }
 }
 
-QCoro::Task<> createResource(QString url, QByteArray content, ResourceContentType contentType, bool isFile, bool replaceIfExist)
+QCoro::Task<> createResource(PodSessionPtr session, QString url, QByteArray content, ResourceContentType contentType, bool isFile, bool replaceIfExist)
 {
     const auto [parent, name] = parentAndName(url);
     Headers headers = plainHeaders;
@@ -117,7 +116,7 @@ QCoro::Task<> createResource(QString url, QByteArray content, ResourceContentTyp
         headers.append(Header("Link", linkType(isFile)));
         headers.append(Header("Slug", QUrl::fromPercentEncoding(name.toUtf8()).toUtf8()));
     }
-    QCoro::Task<PodResponse> creating = send(method, target, headers, content);
+    QCoro::Task<PodResponse> creating = send(session, method, target, headers, content);
     const PodResponse response = co_await creating;
     if (response.status == 200 || response.status == 201 || response.status == 205)
         co_return;
@@ -129,11 +128,11 @@ QCoro::Task<> createResource(QString url, QByteArray content, ResourceContentTyp
     throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, words));
 }
 
-QCoro::Task<> deleteResource(QString url, ResourceContentType contentType)
+QCoro::Task<> deleteResource(PodSessionPtr session, QString url, ResourceContentType contentType)
 {
     Headers headers = plainHeaders;
     headers.append(Header("Content-Type", mediaTypeOf(contentType, parentAndName(url).second).toUtf8()));
-    QCoro::Task<PodResponse> deleting = send("DELETE", url, headers);
+    QCoro::Task<PodResponse> deleting = send(session, "DELETE", url, headers);
     const PodResponse response = co_await deleting;
     // 204 is how pod servers usually confirm a delete.
     if (response.status == 200 || response.status == 204 || response.status == 205)
@@ -149,13 +148,13 @@ QCoro::Task<> deleteResource(QString url, ResourceContentType contentType)
     throw PodError(QStringLiteral("Failed to delete resource!\nURL: %1\nERROR: %2").arg(url, words));
 }
 
-QCoro::Task<> updateFileByQuery(QString url, QString query)
+QCoro::Task<> updateFileByQuery(PodSessionPtr session, QString url, QString query)
 {
     const QByteArray body = query.toUtf8();
     Headers headers = plainHeaders;
     headers.append(Header("Content-Type", "application/sparql-update"));
     headers.append(Header("Content-Length", QByteArray::number(body.size())));
-    QCoro::Task<PodResponse> patching = send("PATCH", url, headers, body);
+    QCoro::Task<PodResponse> patching = send(session, "PATCH", url, headers, body);
     const PodResponse response = co_await patching;
     // 201: the server created the resource the update was aimed at; 204: nothing to return.
     if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
@@ -164,11 +163,11 @@ QCoro::Task<> updateFileByQuery(QString url, QString query)
     throw PodError(QStringLiteral("Failed to write profile data! Try again in a while."));
 }
 
-QCoro::Task<ContainerListing> getResourcesInContainer(QString url)
+QCoro::Task<ContainerListing> getResourcesInContainer(PodSessionPtr session, QString url)
 {
     if (!url.endsWith(u'/'))
         url += u'/';
-    QCoro::Task<PodResponse> listing = send("GET", url, freshHeaders);
+    QCoro::Task<PodResponse> listing = send(session, "GET", url, freshHeaders);
     const PodResponse response = co_await listing;
     if (response.status == 200)
         co_return parseContainerListing(QString::fromUtf8(response.body), url);
@@ -178,14 +177,14 @@ QCoro::Task<ContainerListing> getResourcesInContainer(QString url)
     throw AccessFailedException(QStringLiteral("Access to resource failed!"));
 }
 
-QCoro::Task<QString> updateAclFileContent(QString url, QString turtle)
+QCoro::Task<QString> updateAclFileContent(PodSessionPtr session, QString url, QString turtle)
 {
     const QString aclUrl = getResAclFile(url);
     const QByteArray body = turtle.toUtf8();
     Headers headers = plainHeaders;
     headers.append(Header("Content-Type", "text/turtle"));
     headers.append(Header("Content-Length", QByteArray::number(body.size())));
-    QCoro::Task<PodResponse> writing = send("PUT", aclUrl, headers, body);
+    QCoro::Task<PodResponse> writing = send(session, "PUT", aclUrl, headers, body);
     const PodResponse response = co_await writing;
     if (response.status == 201 || response.status == 204 || response.status == 205)
         co_return QStringLiteral("ok");
@@ -193,18 +192,39 @@ QCoro::Task<QString> updateAclFileContent(QString url, QString turtle)
     throw PodError(QStringLiteral("Failed to write profile data! Try again in a while."));
 }
 
-QCoro::Task<> createDir(QString url)
+QCoro::Task<> createDir(PodSessionPtr session, QString url)
 {
     // A POST for an existing container would make a randomly named sibling instead: create only
     // after a definite 404.
-    QCoro::Task<ResourceStatus> checking = checkResourceStatus(url, false);
+    QCoro::Task<ResourceStatus> checking = checkResourceStatus(session, url, false);
     const ResourceStatus status = co_await checking;
     if (status == ResourceStatus::exist)
         co_return;
     if (status != ResourceStatus::notExist)
         throw PodError(QStringLiteral("Unable to determine if directory \"%1\" exists").arg(url));
-    QCoro::Task<> creating = createResource(url, {}, ResourceContentType::directory, false, false);
+    QCoro::Task<> creating = createResource(session, url, {}, ResourceContentType::directory, false, false);
     co_await creating;
+}
+
+QCoro::Task<> deleteAclForResource(PodSessionPtr session, QString url)
+{
+    const QString aclUrl = url + QStringLiteral(".acl");
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, aclUrl);
+    switch (co_await checking) {
+    case ResourceStatus::exist: {
+        QCoro::Task<> deleting = PodResources::deleteResource(session, aclUrl, ResourceContentType::turtleText);
+        co_await deleting;
+        break;
+    }
+    case ResourceStatus::notExist:
+        QUELVIO_LOG << "The ACL file " << aclUrl << " does not exist";
+        break;
+    case ResourceStatus::forbidden:
+        QUELVIO_LOG << "Access to the ACL file " << aclUrl << " is forbidden";
+        break;
+    case ResourceStatus::unknown:
+        throw PodError(QStringLiteral("Error occurred when checking status of ACL file \"%1\" for \"%2\"").arg(aclUrl, url));
+    }
 }
 
 } // namespace PodResources

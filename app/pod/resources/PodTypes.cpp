@@ -1,6 +1,6 @@
 #include "pod/resources/PodTypes.h"
 
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 #include <QtCore/QMimeDatabase>
 

@@ -1,7 +1,7 @@
 #include "pod/resources/TurtleTripleMap.h"
 
 #include "core/Log.h"
-#include "pod/PodErrors.h"
+#include "pod/errors/PodErrors.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+struct PodRequest {
+    QByteArray method;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Carries the signed-in user's access token and a fresh DPoP proof.
+    bool authenticated = true;
+    int timeoutMsecs = 30'000;
+};
+
+struct PodResponse {
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+};
+
+// The access token and a proof bound to one request.
+struct ResourceTokens {
+    QByteArray accessToken;
+    QByteArray dpopProof;
+};
+
+// An HTTP client of the pod data layer. It signs every attempt with a fresh proof, follows
+// redirects by hand (same origin only, so credentials never leave the pod), retries a request
+// once after a connection failure, and times every request out. Closing it ends the requests in
+// flight with SessionEndedError; the client itself lives on until the last of them has resumed.
+class PodHttpClient : public std::enable_shared_from_this<PodHttpClient> {
+public:
+    // Signs one attempt of an authenticated request; none for a client that sends none.
+    using Signer = std::function<QCoro::Task<ResourceTokens>(QUrl url, QByteArray method)>;
+
+    static constexpr int maxRedirects = 5;
+
+    [[nodiscard]] static std::shared_ptr<PodHttpClient> create(Signer signer = {});
+    ~PodHttpClient();
+
+    QCoro::Task<PodResponse> send(PodRequest request);
+    void close();
+    [[nodiscard]] bool isClosed() const { return m_closed; }
+    [[nodiscard]] QNetworkAccessManager *network() const { return m_network.get(); }
+
+    // A server's words for a message shown to people: short, one line, no control characters.
+    [[nodiscard]] static QString excerpt(const QByteArray &body);
+
+private:
+    explicit PodHttpClient(Signer signer);
+    QCoro::Task<PodResponse> attempt(const PodRequest &request);
+    void throwIfClosed(const QUrl &url) const;
+
+    Signer m_signer;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QSet<QNetworkReply *> m_inFlight;
+    bool m_closed = false;
+};
