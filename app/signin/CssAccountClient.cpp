@@ -1,6 +1,7 @@
 #include "signin/CssAccountClient.h"
 
 #include "core/Log.h"
+#include "pod/transport/SecureChannel.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/transport/PodHttpClient.h"
 
@@ -47,7 +48,7 @@ QString bodyText(const QByteArray &body)
 // the status are ever logged.
 QCoro::Task<PodResponse> accountCall(QByteArray method, QUrl url, QByteArray token, QByteArray body)
 {
-    if (!mayCarrySecrets(url))
+    if (!SecureChannel::mayCarrySecrets(url))
         throw CssAccountException(
             QStringLiteral("%1 uses plain http, which would send your password unencrypted. Use its https:// address instead.")
                 .arg(url.host()));
@@ -97,18 +98,6 @@ QUrl serverUrlFromText(const QString &serverText)
     if (url.host().isEmpty() && !text.contains(QLatin1StringView("://")))
         url = QUrl(QStringLiteral("https://") + text);
     return url;
-}
-
-bool mayCarrySecrets(const QUrl &url)
-{
-    if (url.scheme().compare(QLatin1StringView("http"), Qt::CaseInsensitive) != 0)
-        return true;
-    const QString host = url.host();
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0
-        || host.endsWith(QLatin1StringView(".localhost"), Qt::CaseInsensitive))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 QCoro::Task<QString> createCssAccount(QString email, QString password, QString podName, QString serverUrl)

@@ -16,9 +16,6 @@ QUELVIO_ERROR_CLASS(CssEmailAlreadyRegisteredException, CssAccountException)
 // sign-in screens read what the user typed.
 [[nodiscard]] QUrl serverUrlFromText(const QString &serverText);
 
-// Whether a secret may travel to this address: encrypted, or never leaving this machine.
-[[nodiscard]] bool mayCarrySecrets(const QUrl &url);
-
 // Creates an account with a password login and, unless podName is empty, a pod, through the
 // Community Solid Server's account API. Returns the new pod's URL, or an empty string when no pod
 // was asked for. Nothing is cleaned up when a later step fails.

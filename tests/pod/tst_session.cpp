@@ -221,6 +221,38 @@ private slots:
         QCOMPARE(auth.webId(), bob.webId());
     }
 
+    void tokensTravelOnlyOverHttpsOrToThisMachine_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain http elsewhere") << "http://pods.invalid/alice/x.ttl" << true;
+        QTest::newRow("plain http, upper-case scheme") << "HTTP://pods.invalid/alice/x.ttl" << true;
+        QTest::newRow("https elsewhere") << "https://pods.invalid/alice/x.ttl" << false;
+        QTest::newRow("localhost") << "http://localhost:1/alice/x.ttl" << false;
+        QTest::newRow("a name below localhost") << "http://pods.localhost:1/alice/x.ttl" << false;
+        QTest::newRow("loopback address") << "http://127.0.0.1:1/alice/x.ttl" << false;
+        QTest::newRow("IPv6 loopback") << "http://[::1]:1/alice/x.ttl" << false;
+    }
+
+    // Refused before anything is sent; the others fail only because nobody answers there.
+    void tokensTravelOnlyOverHttpsOrToThisMachine()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, refused);
+        auto engine = std::make_shared<CountingSession>();
+        engine->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        const PodSessionPtr session = PodSession::open(engine);
+        try {
+            runTask(session->send({"GET", QUrl(url), {}, {}, true, 5000}));
+            QFAIL("the request was answered");
+        } catch (const AccessForbiddenException &error) {
+            QVERIFY2(refused, qPrintable(error.text()));
+            QVERIFY(error.message().contains("plain http"));
+        } catch (const PodError &error) {
+            QVERIFY2(!refused, qPrintable(error.text()));
+        }
+    }
+
     void badProfilesAreRefused()
     {
         QVERIFY_THROWS_EXCEPTION(PodError, (void)ClientCredentialsSession::readProfile("{\"webId\":\"x\"}"));

@@ -1,3 +1,4 @@
+#include "pod/transport/SecureChannel.h"
 #include "pod/flows/ClientIdentity.h"
 
 #include "core/Log.h"
@@ -59,12 +60,6 @@ QCoro::Task<QString> registerClient(std::shared_ptr<PodHttpClient> http, OidcPro
 
 } // namespace
 
-bool isLoopbackUrl(const QUrl &url)
-{
-    const QString host = url.host();
-    return host == QLatin1StringView("localhost") || QHostAddress(host).isLoopback();
-}
-
 QString loopbackClientId(const QUrl &redirectUri)
 {
     return QStringLiteral("http://localhost:%1%2").arg(redirectUri.port(80)).arg(QLatin1StringView(documentPath));
@@ -81,7 +76,7 @@ QByteArray clientDocument(const QString &clientId, const QString &redirectUri)
 QCoro::Task<QString> choose(std::shared_ptr<PodHttpClient> http, OidcProvider provider, QString configuredClientId, QString redirectUri)
 {
     const QUrl redirect(redirectUri);
-    if (isLoopbackUrl(QUrl(provider.issuer)) && isLoopbackUrl(redirect))
+    if (SecureChannel::isLoopback(QUrl(provider.issuer)) && SecureChannel::isLoopback(redirect))
         co_return loopbackClientId(redirect);
     if (!configuredClientId.isEmpty()) {
         QCoro::Task<bool> checking = documentReachable(http, configuredClientId);

@@ -22,7 +22,6 @@ namespace ClientIdentity {
 // Where the application serves its own document, next to the redirect URI.
 inline constexpr const char *documentPath = "/client-profile.jsonld";
 
-[[nodiscard]] bool isLoopbackUrl(const QUrl &url);
 [[nodiscard]] QString loopbackClientId(const QUrl &redirectUri);
 // The JSON-LD client identifier document for that identifier and redirect URI.
 [[nodiscard]] QByteArray clientDocument(const QString &clientId, const QString &redirectUri);

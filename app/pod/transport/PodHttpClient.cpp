@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "pod/errors/PodErrors.h"
+#include "pod/transport/SecureChannel.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -96,6 +97,11 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     if (request.authenticated) {
+        // A token with its proof is as good as the user's password to whoever reads it.
+        if (!SecureChannel::mayCarrySecrets(request.url))
+            throw AccessForbiddenException(QStringLiteral("%1 uses plain http, which would send your access token unencrypted; "
+                                                          "it is sent only over https, or to this machine.")
+                                               .arg(request.url.host()));
         if (!m_signer)
             throw NotLoggedInException(QStringLiteral("Authentication data not available. Please login first."));
         QCoro::Task<ResourceTokens> signing = m_signer(request.url, request.method);
