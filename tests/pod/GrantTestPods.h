@@ -74,7 +74,7 @@ inline User createUser(const QString &prefix, const QString &securityKey = {})
     user.account = QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), prefix));
     user.session = AuthDataManager::openSession(QuelvioTest::runTask(
         ClientCredentialsSession::signIn({user.account.webId, user.account.clientId, user.account.clientSecret})));
-    KeyManager::of(user.session).setRememberSecurityKey(false);
+    KeyManager::of(user.session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
     if (!securityKey.isEmpty()) {
         QuelvioTest::runTask(setUpPod(user.session, securityKey));
         user.securityKey = securityKey;

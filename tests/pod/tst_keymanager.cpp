@@ -6,6 +6,8 @@
 #include "pod/keys/KeyManager.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/PodFiles.h"
+#include "pod/keys/SecurityKeyText.h"
+#include "pod/transport/SecureStorage.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 
@@ -70,6 +72,78 @@ private slots:
         QVERIFY(!runTask(KeyManager::of(m_session).hasSecurityKey()));
         runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
         QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), pem);
+        // Unlocked already, a wrong key is still refused, and the right one stays in use.
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(m_session).setSecurityKey("wrong key")));
+        QVERIFY(runTask(KeyManager::of(m_session).hasSecurityKey()));
+    }
+
+    void keysAreUsedAsTyped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("white space only") << " \t\n" << false;
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + "key" << false;
+        QTest::newRow("padded, kept as typed") << "  padded key " << true;
+        QTest::newRow("beyond Latin-1") << "clé 🔑 ключ" << true;
+    }
+
+    // A key that is no key is refused before anything is written; any other is used exactly as
+    // typed, so that another installation derives the same master key from it.
+    void keysAreUsedAsTyped()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, accepted);
+        KeyManager &keys = KeyManager::of(m_session);
+        const QString encUrl = getFileUrl(getEncKeyPath(), m_account.webId);
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(InvalidSecurityKeyError, runTask(keys.initPodKeys(key)));
+            QCOMPARE(runTask(PodResources::checkResourceStatus(m_session, encUrl)), ResourceStatus::notExist);
+            return;
+        }
+        runTask(keys.initPodKeys(key));
+        runTask(keys.clear());
+        if (key.trimmed() != key)
+            QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(keys.setSecurityKey(key.trimmed())));
+        runTask(keys.setSecurityKey(key));
+        QVERIFY(runTask(keys.hasSecurityKey()));
+    }
+
+    void keyBytesMustBeUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("UTF-8") << QByteArray("cl\xc3\xa9") << QString("clé");
+        QTest::newRow("Latin-1") << QByteArray("cl\xe9") << QString();
+        QTest::newRow("a cut sequence") << QByteArray("key\xe2\x82") << QString();
+    }
+
+    // Different bytes must never open the same pod, as they would if each bad byte became U+FFFD.
+    void keyBytesMustBeUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, key);
+        if (key.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(InvalidSecurityKeyError, (void)SecurityKeyText::fromUtf8(bytes));
+        else
+            QCOMPARE(SecurityKeyText::fromUtf8(bytes), key);
+    }
+
+    // A script with credentials of its own neither reads nor deletes the key the desktop keeps.
+    void aScriptLeavesTheStoredKeyAlone()
+    {
+        const QString stored = QString::fromLatin1(KeyManager::storedKeyName);
+        runTask(SecureStorage::write(stored, "the desktop's key"));
+        KeyManager &keys = KeyManager::of(m_session);
+        keys.setStoredKeyUse(KeyManager::StoredKeyUse::none);
+        runTask(keys.initPodKeys(securityKey));
+        runTask(keys.clear());
+        QVERIFY(!runTask(keys.hasSecurityKey()));
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(keys.setSecurityKey("wrong key")));
+        runTask(keys.setSecurityKey(securityKey));
+        runTask(keys.forgetSecurityKey());
+        QCOMPARE(runTask(SecureStorage::read(stored)), std::optional<QString>("the desktop's key"));
+        runTask(SecureStorage::remove(stored));
     }
 
     void keysAreNeverWrittenOverExistingOnes()

@@ -181,7 +181,7 @@ private slots:
             AuthDataManager auth;
             const PodSessionPtr session = auth.saveAuthData(user.session->engine());
             KeyManager &keys = KeyManager::of(session);
-            keys.setRememberSecurityKey(false);
+            keys.setStoredKeyUse(KeyManager::StoredKeyUse::none);
             runTask(keys.setSecurityKey(user.securityKey));
             QVERIFY(!runTask(keys.getMasterKey()).isEmpty());
             auth.removeAuthData();
@@ -207,12 +207,12 @@ private slots:
         const GrantTestPods::User bob = GrantTestPods::createUser("switch-b", "bob's key");
         AuthDataManager auth;
         const PodSessionPtr aliceSession = auth.saveAuthData(alice.session->engine());
-        KeyManager::of(aliceSession).setRememberSecurityKey(false);
+        KeyManager::of(aliceSession).setStoredKeyUse(KeyManager::StoredKeyUse::none);
         QCoro::Task<> unlocking = KeyManager::of(aliceSession).setSecurityKey(alice.securityKey);
 
         const PodSessionPtr bobSession = auth.saveAuthData(bob.session->engine());
         KeyManager &bobsKeys = KeyManager::of(bobSession);
-        bobsKeys.setRememberSecurityKey(false);
+        bobsKeys.setStoredKeyUse(KeyManager::StoredKeyUse::none);
         QVERIFY_THROWS_EXCEPTION(NotLoggedInException, runTask(std::move(unlocking)));
         QVERIFY(!runTask(bobsKeys.hasSecurityKey()));
         QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(bobsKeys.setSecurityKey(alice.securityKey)));

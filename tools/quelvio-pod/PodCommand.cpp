@@ -7,6 +7,7 @@
 #include "pod/flows/ClientCredentialsSession.h"
 #include "pod/resources/ContainerListing.h"
 #include "pod/keys/KeyManager.h"
+#include "pod/keys/SecurityKeyText.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
@@ -46,10 +47,10 @@ void print(const QByteArray &bytes)
 
 QString environmentKey(const char *name)
 {
-    const QString key = qEnvironmentVariable(name);
+    const QByteArray key = qgetenv(name);
     if (key.isEmpty())
         throw PodError(QStringLiteral("Set %1 to the security key.").arg(QLatin1StringView(name)));
-    return key;
+    return SecurityKeyText::fromUtf8(key);
 }
 
 QCoro::Task<> unlock(PodSessionPtr session)
@@ -165,7 +166,10 @@ QCoro::Task<> run(QStringList arguments)
             ClientCredentialsSession::signIn(ClientCredentialsSession::readProfile(profileFile.readAll()));
         session = auth.saveAuthData(co_await signingIn);
     }
-    KeyManager::of(session).setRememberSecurityKey(false);
+    // A script with credentials of its own takes its key from the environment alone; signed in as
+    // the desktop user it may read the key the desktop keeps, but never changes it.
+    KeyManager::of(session).setStoredKeyUse(profilePath.isEmpty() ? KeyManager::StoredKeyUse::readOnly
+                                                                   : KeyManager::StoredKeyUse::none);
     const QString webId = session->webId();
 
     const QString command = words.takeFirst();

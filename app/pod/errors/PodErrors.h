@@ -19,3 +19,5 @@ QUELVIO_ERROR_CLASS(TurtleWriteException, PodError)
 QUELVIO_ERROR_CLASS(SecurityKeyVerificationException, PodError)
 // The request belonged to a session that ended (sign-out, user switch) before it finished.
 QUELVIO_ERROR_CLASS(SessionEndedError, NotLoggedInException)
+// A security key that cannot be one: empty, only white space, or not valid text.
+QUELVIO_ERROR_CLASS(InvalidSecurityKeyError, PodError)

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/keys/KeyDerivation.h"
+#include "pod/keys/SecurityKeyText.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
@@ -133,7 +134,7 @@ QCoro::Task<bool> KeyManager::hasSecurityKey()
     if (m_securityKey && !m_masterKey.isEmpty())
         co_return true;
     std::optional<QString> key = m_securityKey;
-    if (!key) {
+    if (!key && m_storedKeyUse != StoredKeyUse::none) {
         try {
             QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
             key = co_await reading;
@@ -168,16 +169,15 @@ QCoro::Task<bool> KeyManager::hasSecurityKey()
 QCoro::Task<> KeyManager::setSecurityKey(QString securityKey)
 {
     const PodSessionPtr session = this->session();
-    QCoro::Task<bool> checking = hasSecurityKey();
-    if (co_await checking) {
-        QUELVIO_LOG << "The security key is set already";
+    SecurityKeyText::require(securityKey, false);
+    // The key given is checked even when another one is unlocked: a wrong key is never accepted.
+    if (m_securityKey == securityKey && !m_masterKey.isEmpty())
         co_return;
-    }
     QCoro::Task<QByteArray> verifying = verify(securityKey);
     co_await verifying;
     session->ensureOpen();
     m_securityKey = securityKey;
-    if (m_rememberSecurityKey) {
+    if (m_storedKeyUse == StoredKeyUse::readAndWrite) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
         session->ensureOpen();
@@ -190,7 +190,7 @@ QCoro::Task<QByteArray> KeyManager::getMasterKey()
     if (!m_masterKey.isEmpty())
         co_return copyOf(m_masterKey);
     std::optional<QString> key = m_securityKey;
-    if (!key) {
+    if (!key && m_storedKeyUse != StoredKeyUse::none) {
         QCoro::Task<std::optional<QString>> reading = SecureStorage::read(QString::fromLatin1(storedKeyName));
         key = co_await reading;
         session->ensureOpen();
@@ -387,6 +387,7 @@ QCoro::Task<> KeyManager::removeIndividualKey(QString path)
 QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
 {
     const PodSessionPtr session = this->session();
+    SecurityKeyText::require(securityKey, true);
     QCoro::Task<> clearing = clear();
     co_await clearing;
     session->ensureOpen();
@@ -427,7 +428,7 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
         forgetInMemory();
         throw;
     }
-    if (m_rememberSecurityKey) {
+    if (m_storedKeyUse == StoredKeyUse::readAndWrite) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
         session->ensureOpen();
@@ -490,7 +491,7 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     m_masterKey = derived.masterKey;
     m_salt = salt;
     m_individualKeys = std::move(reencrypted);
-    if (storeKey && m_rememberSecurityKey) {
+    if (storeKey && m_storedKeyUse == StoredKeyUse::readAndWrite) {
         QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
         co_await storing;
         session->ensureOpen();
@@ -502,6 +503,8 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
 QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)
 {
     const PodSessionPtr session = this->session();
+    SecurityKeyText::require(oldKey, false);
+    SecurityKeyText::require(newKey, true);
     forgetInMemory();
     m_encKeyFile.reset();
     QCoro::Task<QByteArray> verifying = verify(oldKey);
@@ -539,6 +542,8 @@ void KeyManager::wipeSecrets()
 QCoro::Task<> KeyManager::forgetSecurityKey()
 {
     forgetInMemory();
+    if (m_storedKeyUse != StoredKeyUse::readAndWrite)
+        co_return;
     try {
         QCoro::Task<> removing = SecureStorage::remove(QString::fromLatin1(storedKeyName));
         co_await removing;

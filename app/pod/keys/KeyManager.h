@@ -42,8 +42,11 @@ public:
     // Never throws: storage failures are logged and memory is cleared regardless.
     QCoro::Task<> forgetSecurityKey();
     QCoro::Task<> clear(bool keepStoredSecurityKey = false);
-    // Scripts pass the key each run and keep it out of the user's credential store.
-    void setRememberSecurityKey(bool remember) { m_rememberSecurityKey = remember; }
+    // How the key kept in this machine's credential store is used: the application reads and
+    // writes it; a script signed in as the desktop user reads it; a script with its own
+    // credentials neither reads, writes nor deletes it.
+    enum class StoredKeyUse { readAndWrite, readOnly, none };
+    void setStoredKeyUse(StoredKeyUse use) { m_storedKeyUse = use; }
 
     void setSharedKeyLookup(SharedKeyLookup lookup) { m_sharedKeyLookup = std::move(lookup); }
     [[nodiscard]] const SharedKeyLookup &sharedKeyLookup() const { return m_sharedKeyLookup; }
@@ -82,7 +85,7 @@ private:
     QByteArray m_privateKeyPem;
     std::optional<KeyFiles::IndividualKeyTable> m_individualKeys;
     AsyncLock m_keyFileLock;
-    bool m_rememberSecurityKey = true;
+    StoredKeyUse m_storedKeyUse = StoredKeyUse::readAndWrite;
     PodSession &m_session;
     QMetaObject::Connection m_endConnection;
     SharedKeyLookup m_sharedKeyLookup;
