@@ -29,6 +29,4 @@ public:
     [[nodiscard]] QString appUrl() const;
     [[nodiscard]] QString inviteSubject() const;
     [[nodiscard]] QString inviteMessage() const;
-
-    Q_INVOKABLE void copyText(const QString &text) const;
 };

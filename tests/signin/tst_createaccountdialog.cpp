@@ -18,7 +18,7 @@ using QuelvioTest::findIn;
 using QuelvioTest::shown;
 using QuelvioTest::typeText;
 
-Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_SignInPlugin)
 
 namespace {

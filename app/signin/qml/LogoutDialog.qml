@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
 import Quelvio.SignIn
 
 // Asks before signing out; the full logout runs on OK.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // The first screen: pick a pod server and sign in through the browser, register, or go on
@@ -245,7 +245,7 @@ Page {
                         Layout.alignment: Qt.AlignHCenter
                         readOnly: true
                         selectByMouse: true
-                        text: "Version " + AppInfo.version
+                        text: "Version " + Qt.application.version
                         color: screen.secondaryText
                         font.pixelSize: 12
                     }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // The pod server (or WebID) to sign in at: completes known servers as the user types and lists
 // them under an arrow.

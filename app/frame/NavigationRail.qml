@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // The sections as a column of icons with labels, for windows 600 pixels wide and more.
 Pane {

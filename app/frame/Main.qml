@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.SignIn
 

@@ -1,4 +1,4 @@
-#include "shell/ThemeSettings.h"
+#include "ui/ThemeSettings.h"
 
 #include "core/SettingsStore.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/LibrarySection.h"
+
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
@@ -8,20 +10,20 @@
 class FrameState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int section READ section WRITE select NOTIFY changed)
+    Q_PROPERTY(LibrarySection::Section section READ section WRITE select NOTIFY changed)
 public:
     static constexpr const char *sectionKey = "quelvio.sectionIndex";
 
     explicit FrameState(QObject *parent = nullptr);
 
-    [[nodiscard]] int section() const { return m_section; }
-    void select(int section);
+    [[nodiscard]] LibrarySection::Section section() const { return m_section; }
+    void select(LibrarySection::Section section);
     QCoro::Task<> restore();
 
 signals:
     void changed();
 
 private:
-    int m_section = 0;
+    LibrarySection::Section m_section = LibrarySection::Library;
     bool m_chosen = false;
 };

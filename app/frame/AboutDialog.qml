@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.Shell
 
 Dialog {
@@ -52,6 +53,7 @@ Dialog {
                         font.bold: true
                     }
                     Label {
+                        objectName: "aboutVersion"
                         text: "Version " + AppInfo.version
                         color: Theme.surfaceTextVariant
                     }

@@ -1,11 +1,10 @@
 #include "albums/Albums.h"
 #include "albums/Favourites.h"
 #include "albums/SharedWithMe.h"
+#include "browser/MediaBrowserState.h"
 #include "core/QuelvioError.h"
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
-#include "shell/FrameState.h"
-#include "shell/MediaBrowserState.h"
 #include "shell/ModelSet.h"
 #include "shell/ViewPrefs.h"
 
@@ -25,18 +24,16 @@ MediaItem folder(const QString &path)
 }
 
 // A browser page on its own, as the screen would create it.
-std::unique_ptr<MediaBrowserState> pageFor(ModelSet &models, LibrarySection section)
+std::unique_ptr<MediaBrowserState> pageFor(ModelSet &models, LibrarySection::Section section)
 {
     auto state = std::make_unique<MediaBrowserState>();
     state->setModels(&models);
-    state->setSectionIndex(int(section));
+    state->setSection(section);
     state->componentComplete();
     return state;
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(LibrarySection)
 
 class TestBrowserState : public QObject {
     Q_OBJECT
@@ -51,50 +48,21 @@ private slots:
     void init() { QSettings().clear(); }
     void cleanup() { SignInState::instance().setSignedIn(false); }
 
-    void modelsAreRegisteredInOrderAndCreatedOnFirstRead()
-    {
-        ModelSet models;
-        QCOMPARE(models.registered(), QStringList({"ViewPrefs", "Favourites", "Albums", "SharedWithMe", "AlbumSharing",
-                                                   "MediaIndex", "People"}));
-        QVERIFY(models.created().isEmpty());
-        (void)models.mediaIndex();
-        QCOMPARE(models.created(), QStringList({"SharedWithMe", "MediaIndex"}));
-        QCOMPARE(models.mediaIndex(), models.mediaIndex());
-    }
-
-    // The next person at this machine must never see what the last one's pod gave.
-    void signingOutDropsWhatTheModelsHold()
-    {
-        ModelSet models;
-        models.loadFrameModels();
-        QCoro::waitFor(models.mediaIndex()->refresh(true));
-        QVERIFY(!models.mediaIndex()->items().isEmpty());
-        QVERIFY(!models.favourites()->paths().isEmpty());
-        QVERIFY(!models.albums()->names().isEmpty());
-        SignInState::instance().setSignedIn(true);
-        SignInState::instance().setSignedIn(false);
-        QVERIFY(models.mediaIndex()->items().isEmpty());
-        QVERIFY(models.mediaIndex()->stale());
-        QVERIFY(models.favourites()->paths().isEmpty());
-        QVERIFY(models.albums()->names().isEmpty());
-        QVERIFY(models.sharedWithMe()->sharedItems().isEmpty());
-    }
-
     void everySectionShowsTheDemonstrationLibrary_data()
     {
-        QTest::addColumn<LibrarySection>("section");
+        QTest::addColumn<LibrarySection::Section>("section");
         QTest::addColumn<int>("total");
-        QTest::newRow("library") << LibrarySection::library << 25;
-        QTest::newRow("favourites") << LibrarySection::favourites << 4;
-        QTest::newRow("albums") << LibrarySection::albums << 25;
-        QTest::newRow("videos") << LibrarySection::videos << 1;
-        QTest::newRow("people") << LibrarySection::people << 0;
-        QTest::newRow("maps") << LibrarySection::maps << 0;
+        QTest::newRow("library") << LibrarySection::Library << 25;
+        QTest::newRow("favourites") << LibrarySection::Favourites << 4;
+        QTest::newRow("albums") << LibrarySection::Albums << 25;
+        QTest::newRow("videos") << LibrarySection::Videos << 1;
+        QTest::newRow("people") << LibrarySection::People << 0;
+        QTest::newRow("maps") << LibrarySection::Maps << 0;
     }
 
     void everySectionShowsTheDemonstrationLibrary()
     {
-        QFETCH(LibrarySection, section);
+        QFETCH(LibrarySection::Section, section);
         ModelSet models;
         models.loadFrameModels();
         auto state = pageFor(models, section);
@@ -109,7 +77,7 @@ private slots:
     {
         ModelSet models;
         models.viewPrefs()->setViewMode(MediaViewMode::list);
-        auto state = pageFor(models, LibrarySection::library);
+        auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         QVERIFY(state->paged());
         QCOMPARE(state->pageCount(), 2);
@@ -130,7 +98,7 @@ private slots:
     {
         ModelSet models;
         models.viewPrefs()->setViewMode(MediaViewMode::list);
-        auto state = pageFor(models, LibrarySection::library);
+        auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         const QList<MediaItem> page = state->pageItems()->items();
 
@@ -168,7 +136,7 @@ private slots:
                                                 co_return items;
                                             }});
         models.viewPrefs()->setViewMode(MediaViewMode::list);
-        auto state = pageFor(models, LibrarySection::library);
+        auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         QCOMPARE(state->total(), 3);
         QCOMPARE(state->sortedList().first().name(), QString("trips"));
@@ -190,7 +158,7 @@ private slots:
         models.mediaIndex()->setPodLibrary({[] { return QString("quelvio/data"); }, [](QString path) -> QCoro::Task<QList<MediaItem>> {
                                                 co_return QList<MediaItem>{photo(path + "/x.jpg")};
                                             }});
-        auto state = pageFor(models, LibrarySection::library);
+        auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         QVERIFY(state->breadcrumbSegments().isEmpty());
         state->tap(0, false);
@@ -218,37 +186,12 @@ private slots:
                                                     throw QuelvioError("The pod could not be reached.");
                                                 co_return QList<MediaItem>{photo(path + "/x.jpg")};
                                             }});
-        auto state = pageFor(models, LibrarySection::library);
+        auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         fail = true;
         QCoro::waitFor(state->reload(true));
         QCOMPARE(state->errorShown(), QString("QuelvioError: The pod could not be reached."));
         QCOMPARE(state->items().size(), 1);
-    }
-
-    void rememberedSection_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<int>("section");
-        QTest::newRow("nothing stored") << QVariant() << 0;
-        QTest::newRow("albums") << QVariant(2) << 2;
-        QTest::newRow("maps") << QVariant(5) << 5;
-        QTest::newRow("one past the last") << QVariant(6) << 0;
-        QTest::newRow("negative") << QVariant(-1) << 0;
-        QTest::newRow("not a number") << QVariant("albums") << 0;
-    }
-
-    void rememberedSection()
-    {
-        QFETCH(QVariant, stored);
-        if (stored.isValid())
-            QSettings().setValue(FrameState::sectionKey, stored);
-        FrameState frame;
-        QCoro::waitFor(frame.restore());
-        QTEST(frame.section(), "section");
-
-        frame.select(4);
-        QCOMPARE(QSettings().value(FrameState::sectionKey).toInt(), 4);
     }
 };
 

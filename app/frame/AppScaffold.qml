@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.Browser
+import Quelvio.Frame
 
 // The frame: app bar, navigation (rail when wide, drawer when narrow), the section page and the status bar.
 Page {
@@ -20,12 +22,10 @@ Page {
     }
 
     function showSection() {
-        const index = frame.section
-        const entry = sections[index]
-        const browsed = index !== 3 && index !== 5
-        const properties = browsed ? { models: models, section: index }
-                                   : { icon: entry.icon, heading: entry.label, message: entry.emptyText }
-        pages.replace(null, browsed ? browserPage : placeholderPage, properties, StackView.Immediate)
+        const entry = sections[frame.section]
+        const properties = entry.browsed ? { models: models, section: frame.section }
+                                         : { icon: entry.icon, heading: entry.label, message: entry.emptyText }
+        pages.replace(null, entry.browsed ? browserPage : placeholderPage, properties, StackView.Immediate)
     }
 
     Component.onCompleted: showSection()

@@ -1,4 +1,4 @@
-#include "shell/MediaSorting.h"
+#include "browser/MediaSorting.h"
 
 #include "library/DayGroups.h"
 

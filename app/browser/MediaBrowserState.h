@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browser/LibrarySection.h"
 #include "library/MediaItem.h"
 #include "library/MediaItemModel.h"
-#include "shell/LibrarySection.h"
 #include "shell/ModelSet.h"
 
 #include <QtCore/QObject>
@@ -19,7 +19,7 @@ class MediaBrowserState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ModelSet *models READ models WRITE setModels REQUIRED)
-    Q_PROPERTY(int section READ sectionIndex WRITE setSectionIndex NOTIFY changed REQUIRED)
+    Q_PROPERTY(LibrarySection::Section section READ section WRITE setSection NOTIFY changed REQUIRED)
     Q_PROPERTY(QString rootPath READ rootPath NOTIFY changed)
     Q_PROPERTY(QString currentPath READ currentPath NOTIFY changed)
     Q_PROPERTY(bool demo READ demo NOTIFY changed)
@@ -44,9 +44,8 @@ public:
 
     [[nodiscard]] ModelSet *models() const { return m_models; }
     void setModels(ModelSet *models) { m_models = models; }
-    [[nodiscard]] LibrarySection section() const { return m_section; }
-    [[nodiscard]] int sectionIndex() const { return int(m_section); }
-    void setSectionIndex(int index) { m_section = LibrarySections::fromStoredIndex(index); }
+    [[nodiscard]] LibrarySection::Section section() const { return m_section; }
+    void setSection(LibrarySection::Section section) { m_section = LibrarySection::fromStoredIndex(section); }
 
     [[nodiscard]] const QString &rootPath() const { return m_rootPath; }
     [[nodiscard]] const QString &currentPath() const { return m_currentPath; }
@@ -102,7 +101,7 @@ private:
     void connectModels();
 
     QPointer<ModelSet> m_models;
-    LibrarySection m_section = LibrarySection::library;
+    LibrarySection::Section m_section = LibrarySection::Library;
     QString m_rootPath;
     QString m_currentPath;
     QList<MediaItem> m_items;

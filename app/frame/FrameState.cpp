@@ -1,22 +1,21 @@
-#include "shell/FrameState.h"
+#include "frame/FrameState.h"
 
 #include "core/SettingsStore.h"
-#include "shell/LibrarySection.h"
 
 FrameState::FrameState(QObject *parent) : QObject(parent)
 {
     restore();
 }
 
-void FrameState::select(int section)
+void FrameState::select(LibrarySection::Section section)
 {
-    section = int(LibrarySections::fromStoredIndex(section));
+    section = LibrarySection::fromStoredIndex(section);
     m_chosen = true;
     if (section == m_section)
         return;
     m_section = section;
     emit changed();
-    writeSetting(QLatin1StringView(sectionKey), section);
+    writeSetting(QLatin1StringView(sectionKey), int(section));
 }
 
 QCoro::Task<> FrameState::restore()
@@ -29,7 +28,7 @@ QCoro::Task<> FrameState::restore()
         co_return;
     bool isNumber = false;
     const int index = stored.value(QLatin1StringView(sectionKey)).toInt(&isNumber);
-    const int section = isNumber ? int(LibrarySections::fromStoredIndex(index)) : 0;
+    const LibrarySection::Section section = isNumber ? LibrarySection::fromStoredIndex(index) : LibrarySection::Library;
     if (section != m_section) {
         m_section = section;
         emit changed();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.Shell
 
 // Invites someone to try Quelvio: copy the message or hand it to the mail program.
@@ -38,7 +39,7 @@ Dialog {
             text: "Copy"
             flat: true
             onClicked: {
-                AppInfo.copyText(AppInfo.inviteMessage)
+                Clipboard.copy(AppInfo.inviteMessage)
                 dialog.close()
             }
         }

@@ -1,5 +1,5 @@
-#include "shell/MediaSorting.h"
-#include "shell/Paging.h"
+#include "browser/MediaSorting.h"
+#include "browser/Paging.h"
 
 #include <QtTest/QtTest>
 

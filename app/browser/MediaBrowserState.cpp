@@ -1,14 +1,14 @@
-#include "shell/MediaBrowserState.h"
+#include "browser/MediaBrowserState.h"
 
 #include "albums/Albums.h"
 #include "albums/Favourites.h"
 #include "albums/SharedWithMe.h"
+#include "browser/MediaSorting.h"
+#include "browser/Paging.h"
 #include "core/QuelvioError.h"
 #include "core/SignInState.h"
 #include "library/DemoLibrary.h"
 #include "library/MediaIndex.h"
-#include "shell/MediaSorting.h"
-#include "shell/Paging.h"
 #include "shell/ViewPrefs.h"
 
 #include <QtCore/QUrl>
@@ -41,8 +41,8 @@ void MediaBrowserState::connectModels()
         return;
     // Sorting a large library is the costly part: re-sort only when this section's source can
     // have changed; otherwise only the hearts on screen need redrawing.
-    const bool fromIndex = m_section != LibrarySection::library;
-    const bool fromFavourites = m_section == LibrarySection::favourites || m_section == LibrarySection::albums;
+    const bool fromIndex = !LibrarySection::has(m_section, LibrarySection::FolderPath);
+    const bool fromFavourites = m_section == LibrarySection::Favourites || m_section == LibrarySection::Albums;
     connect(m_models->viewPrefs(), &ViewPrefs::changed, this, &MediaBrowserState::recompute);
     connect(m_models->sharedWithMe(), &SharedWithMe::changed, this, &MediaBrowserState::recompute);
     connect(m_models->favourites(), &Favourites::changed, this, [this, fromFavourites] {
@@ -51,7 +51,7 @@ void MediaBrowserState::connectModels()
         else
             m_pageItems.refreshFlags();
     });
-    if (m_section == LibrarySection::albums)
+    if (LibrarySection::has(m_section, LibrarySection::AlbumList))
         connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
     if (fromIndex)
         connect(m_models->mediaIndex(), &MediaIndex::changed, this, &MediaBrowserState::recompute);
@@ -85,7 +85,8 @@ QCoro::Task<> MediaBrowserState::reload(bool force)
 {
     if (!m_models)
         co_return;
-    if (m_section == LibrarySection::library && m_demo) {
+    const bool listsFolders = LibrarySection::has(m_section, LibrarySection::FolderPath);
+    if (listsFolders && m_demo) {
         QList<MediaItem> media;
         for (const MediaItem &item : DemoLibrary::items()) {
             if (item.kind())
@@ -99,7 +100,7 @@ QCoro::Task<> MediaBrowserState::reload(bool force)
         readWholeAlbum();
         co_return;
     }
-    if (m_section == LibrarySection::library)
+    if (listsFolders)
         co_await reloadLibrary();
     else
         co_await reloadFromIndex(force);
@@ -138,7 +139,7 @@ QCoro::Task<> MediaBrowserState::reloadFromIndex(bool force)
 {
     QPointer<MediaBrowserState> self(this);
     QPointer<ModelSet> models = m_models;
-    if (force && m_section == LibrarySection::albums) {
+    if (force && LibrarySection::has(m_section, LibrarySection::AlbumList)) {
         co_await models->albums()->load();
         if (!self)
             co_return;
@@ -174,7 +175,7 @@ QList<MediaItem> MediaBrowserState::sourceList() const
     if (!m_models)
         return {};
     switch (m_section) {
-    case LibrarySection::library: {
+    case LibrarySection::Library: {
         // Shared items are taken from the model's current list, so names learned later show.
         QHash<QString, MediaItem> shared;
         for (const MediaItem &item : m_models->sharedWithMe()->sharedItems())
@@ -188,12 +189,12 @@ QList<MediaItem> MediaBrowserState::sourceList() const
         }
         return source;
     }
-    case LibrarySection::favourites: {
+    case LibrarySection::Favourites: {
         QList<MediaItem> source = m_models->mediaIndex()->items();
         source.removeIf([this](const MediaItem &item) { return !m_models->favourites()->contains(item); });
         return source;
     }
-    case LibrarySection::albums: {
+    case LibrarySection::Albums: {
         QSet<QString> members = m_models->favourites()->paths();
         Albums *albums = m_models->albums();
         for (const QString &name : albums->names()) {
@@ -204,10 +205,10 @@ QList<MediaItem> MediaBrowserState::sourceList() const
         source.removeIf([&members](const MediaItem &item) { return !members.contains(item.path()); });
         return source;
     }
-    case LibrarySection::videos:
+    case LibrarySection::Videos:
         return m_models->mediaIndex()->videos();
-    case LibrarySection::people:
-    case LibrarySection::maps:
+    case LibrarySection::People:
+    case LibrarySection::Maps:
         return {};
     }
     return {};
@@ -215,25 +216,25 @@ QList<MediaItem> MediaBrowserState::sourceList() const
 
 bool MediaBrowserState::usesTimeline() const
 {
-    return m_section == LibrarySection::library && m_models &&
+    return LibrarySection::has(m_section, LibrarySection::Timeline) && m_models &&
            m_models->viewPrefs()->viewMode() == MediaViewMode::grid;
 }
 
 bool MediaBrowserState::paged() const
 {
-    return m_section != LibrarySection::albums && !usesTimeline();
+    return LibrarySection::has(m_section, LibrarySection::Paging) && !usesTimeline();
 }
 
 bool MediaBrowserState::loadingShown() const
 {
-    if (m_section == LibrarySection::library || !m_models)
+    if (LibrarySection::has(m_section, LibrarySection::FolderPath) || !m_models)
         return m_loading;
     return m_models->mediaIndex()->loading();
 }
 
 QString MediaBrowserState::errorShown() const
 {
-    if (m_section == LibrarySection::library || !m_errorText.isEmpty() || !m_models)
+    if (LibrarySection::has(m_section, LibrarySection::FolderPath) || !m_errorText.isEmpty() || !m_models)
         return m_errorText;
     return m_models->mediaIndex()->error();
 }

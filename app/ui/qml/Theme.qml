@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Quelvio.Shell
+import Quelvio.Ui
 
 // Colour roles of the light theme generated from the seed #6750A4 and of the dark theme.
 // Content colours are named "<role>Text", not "on<Role>": QML reads "onSurface" beside a
