@@ -85,7 +85,7 @@ ApplicationWindow {
         id: logoutDialog
         onLoggedOut: screens.replace(null, loginPage)
         onFailed: {
-            logoutFailed.text = "Unable to logging out the " + Qt.application.name + ", please try again later"
+            logoutFailed.text = LogoutWording.failure()
             logoutFailed.open()
         }
     }

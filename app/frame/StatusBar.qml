@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quelvio.Ui
-import Quelvio.Shell
 import Quelvio.SignIn
 
 // The pod server, whether somebody is signed in, and the security key's state.
@@ -40,7 +39,7 @@ Rectangle {
         Field {
             objectName: "statusServer"
             iconName: "dns"
-            text: SolidLoginStatusNotifier.loggedIn ? SolidLoginStatusNotifier.server : AppInfo.defaultServer
+            text: SolidLoginStatusNotifier.loggedIn ? SolidLoginStatusNotifier.server : DefaultPodServer.address
         }
         Field {
             objectName: "statusLogin"

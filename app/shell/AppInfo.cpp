@@ -3,7 +3,6 @@
 #include <QtCore/QCoreApplication>
 
 QString AppInfo::version() const { return QCoreApplication::applicationVersion(); }
-QString AppInfo::defaultServer() const { return QStringLiteral(QUELVIO_DEFAULT_SERVER); }
 QString AppInfo::projectUrl() const { return QStringLiteral(QUELVIO_PROJECT_URL); }
 QString AppInfo::changelogUrl() const { return QStringLiteral(QUELVIO_CHANGELOG_URL); }
 QString AppInfo::installersUrl() const { return QStringLiteral(QUELVIO_INSTALLERS_URL); }

@@ -14,6 +14,8 @@ using QuelvioTest::shown;
 
 namespace {
 
+const char *const defaultServer = "https://pods.example.invalid/";
+
 // Started before main(), so start-up is timed from the process's first instructions.
 const QElapsedTimer processClock = [] {
     QElapsedTimer clock;
@@ -33,6 +35,7 @@ private slots:
         QCoreApplication::setApplicationName("Quelvio");
         QSettings().clear();
         QSettings().setValue("quelvio.themeMode", "light");
+        QSettings().setValue("quelvio.defaultServer", defaultServer);
         QSettings().sync();
         QDir().mkpath(QUELVIO_SCREENSHOTS);
 
@@ -56,6 +59,13 @@ private slots:
         QCOMPARE(m_window->size(), QSize(1200, 800));
         QCOMPARE(m_window->minimumSize(), QSize(560, 640));
         QVERIFY(shown(findItem(m_window, "demoBanner")));
+    }
+
+    // Nobody is signed in: the status bar names the server the login screen offers, as configured.
+    void statusBarNamesTheLoginsDefaultServer()
+    {
+        QCOMPARE(findItem(m_window, "statusServer")->property("text").toString(), QString(defaultServer));
+        QCOMPARE(findItem(m_window, "statusLogin")->property("text").toString(), QString("Not logged in"));
     }
 
     void visitsEverySection_data()

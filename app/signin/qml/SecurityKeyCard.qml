@@ -21,7 +21,7 @@ Page {
     }
 
     function submit() {
-        keyField.error = keyField.text.length === 0 ? "Please enter a key" : ""
+        keyField.error = SecurityKeyValidator.keyError(keyField.text)
         if (keyField.error.length === 0)
             prompt.submit(keyField.text)
     }
