@@ -5,6 +5,7 @@
 #include <QtCore/QLibrary>
 #include <QtCore/QSettings>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
@@ -160,12 +161,18 @@ private slots:
         QTRY_COMPARE(QSettings().value("quelvio.themeMode").toString(), QString("light"));
     }
 
-    void aboutBoxOpens()
+    void aboutBoxOpensAndCloses()
     {
         click(findItem(m_window, "aboutButton"));
-        QTest::qWait(400);
+        QQuickItem *version = nullptr;
+        QTRY_VERIFY(shown(version = findItem(m_window, "aboutVersion")));
+        QCOMPARE(version->property("text").toString(), "Version " + QCoreApplication::applicationVersion());
+        QObject *about = qmlContext(version)->objectForName("dialog");
+        QVERIFY(about);
+        QTRY_VERIFY(about->property("opened").toBool());
         save("about");
         QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!about->property("visible").toBool());
     }
 
 private:
@@ -175,6 +182,8 @@ private:
         QTRY_VERIFY(shown(item));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        // Off the item again: on a slow run its hover tooltip would open over the next target.
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
     }
 
     void save(const QString &name)

@@ -31,6 +31,7 @@ Page {
 
     SolidLoginController {
         id: controller
+        objectName: "loginController"
         onOpenFrame: screen.frameRequested()
         onOpenSetup: (result, updateMode) => screen.setupRequested(result, updateMode)
         onSnackbar: (text, seconds, withAction, kind) => snackbar.show(text, seconds, withAction, kind)
