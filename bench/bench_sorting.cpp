@@ -1,7 +1,7 @@
 // Sorting and section sources over a library of 100,000 items, against std::sort on the same keys.
 #include "albums/Favourites.h"
 #include "library/MediaIndex.h"
-#include "shell/MediaSorting.h"
+#include "browser/MediaSorting.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>

@@ -14,6 +14,7 @@
 Q_IMPORT_QML_PLUGIN(Quelvio_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_AlbumsPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_PeoplePlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_FramePlugin)

@@ -1,11 +1,8 @@
 #include "shell/AppInfo.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 QString AppInfo::version() const { return QCoreApplication::applicationVersion(); }
-QString AppInfo::defaultServer() const { return QStringLiteral(QUELVIO_DEFAULT_SERVER); }
 QString AppInfo::projectUrl() const { return QStringLiteral(QUELVIO_PROJECT_URL); }
 QString AppInfo::changelogUrl() const { return QStringLiteral(QUELVIO_CHANGELOG_URL); }
 QString AppInfo::installersUrl() const { return QStringLiteral(QUELVIO_INSTALLERS_URL); }
@@ -23,9 +20,4 @@ QString AppInfo::inviteMessage() const
                           "your own Pod and share them with other Solid users.\n\n")
         .replace(QStringLiteral("{appName}"), name())
         .replace(QStringLiteral("{appUrl}"), appUrl());
-}
-
-void AppInfo::copyText(const QString &text) const
-{
-    QGuiApplication::clipboard()->setText(text);
 }

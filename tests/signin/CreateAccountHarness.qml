@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // A window themed like the application's, holding the registration dialog and showing the

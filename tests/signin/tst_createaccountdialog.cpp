@@ -18,7 +18,7 @@ using QuelvioTest::findIn;
 using QuelvioTest::shown;
 using QuelvioTest::typeText;
 
-Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_SignInPlugin)
 
 namespace {
@@ -211,14 +211,16 @@ void TestCreateAccountDialog::takenEmailKeepsTheDialogOpen()
     m_window->setProperty("lastKind", QString());
     openDialog();
     fill(m_registeredEmail, "another password", "another password", uniqueName("dialog"));
+    QSignalSpy closing(m_dialog, SIGNAL(aboutToHide()));
     click("createAccountSubmit");
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->property("lastKind").toString().isEmpty(), serverTimeoutMs);
     QCOMPARE(m_window->property("lastText").toString(), QString("An account with that email already exists on this server."));
     QCOMPARE(m_window->property("lastKind").toString(), QString("error"));
     QCOMPARE(m_window->property("lastSeconds").toInt(), 7);
     QCOMPARE(m_window->property("createdCount").toInt(), 1);
-    // Still open, with what was typed, ready for another address.
-    QTest::qWait(200);
+    // Still open, with what was typed, ready for another address: an outcome that closes the
+    // dialog closes it before it reports.
+    QVERIFY(closing.isEmpty());
     QVERIFY(m_dialog->property("opened").toBool());
     QCOMPARE(text("accountEmailFieldInput"), m_registeredEmail);
     QVERIFY(item("createAccountSubmit")->isEnabled());

@@ -41,6 +41,18 @@ public:
     }
 
     [[nodiscard]] bool listening() const { return m_server.isListening(); }
+
+    // Connects once more and waits until the server takes that connection: any made before it
+    // has been counted by then.
+    [[nodiscard]] bool takeOneMore()
+    {
+        QSignalSpy taken(&m_server, &QTcpServer::newConnection);
+        QTcpSocket probe;
+        const QHostAddress address = m_server.serverAddress();
+        const bool anyAddress = address.isEqual(QHostAddress::AnyIPv6, QHostAddress::ConvertUnspecifiedAddress);
+        probe.connectToHost(anyAddress ? QHostAddress(QHostAddress::LocalHost) : address, m_server.serverPort());
+        return taken.wait();
+    }
     [[nodiscard]] QString url() const
     {
         QUrl url;
@@ -262,8 +274,11 @@ void TestCssAccount::plainHttpPasswordIsRefused()
     } catch (const std::exception &error) {
         QFAIL(error.what());
     }
-    QTest::qWait(100);
-    QCOMPARE(listener.connections, 0);
+    if (listener.listening()) {
+        // The test's own connection is the only one.
+        QVERIFY(listener.takeOneMore());
+        QCOMPARE(listener.connections, 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCssAccount)

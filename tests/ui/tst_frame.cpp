@@ -5,6 +5,7 @@
 #include <QtCore/QLibrary>
 #include <QtCore/QSettings>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
@@ -13,6 +14,8 @@ using QuelvioTest::findItem;
 using QuelvioTest::shown;
 
 namespace {
+
+const char *const defaultServer = "https://pods.example.invalid/";
 
 // Started before main(), so start-up is timed from the process's first instructions.
 const QElapsedTimer processClock = [] {
@@ -33,6 +36,7 @@ private slots:
         QCoreApplication::setApplicationName("Quelvio");
         QSettings().clear();
         QSettings().setValue("quelvio.themeMode", "light");
+        QSettings().setValue("quelvio.defaultServer", defaultServer);
         QSettings().sync();
         QDir().mkpath(QUELVIO_SCREENSHOTS);
 
@@ -56,6 +60,13 @@ private slots:
         QCOMPARE(m_window->size(), QSize(1200, 800));
         QCOMPARE(m_window->minimumSize(), QSize(560, 640));
         QVERIFY(shown(findItem(m_window, "demoBanner")));
+    }
+
+    // Nobody is signed in: the status bar names the server the login screen offers, as configured.
+    void statusBarNamesTheLoginsDefaultServer()
+    {
+        QCOMPARE(findItem(m_window, "statusServer")->property("text").toString(), QString(defaultServer));
+        QCOMPARE(findItem(m_window, "statusLogin")->property("text").toString(), QString("Not logged in"));
     }
 
     void visitsEverySection_data()
@@ -150,12 +161,18 @@ private slots:
         QTRY_COMPARE(QSettings().value("quelvio.themeMode").toString(), QString("light"));
     }
 
-    void aboutBoxOpens()
+    void aboutBoxOpensAndCloses()
     {
         click(findItem(m_window, "aboutButton"));
-        QTest::qWait(400);
+        QQuickItem *version = nullptr;
+        QTRY_VERIFY(shown(version = findItem(m_window, "aboutVersion")));
+        QCOMPARE(version->property("text").toString(), "Version " + QCoreApplication::applicationVersion());
+        QObject *about = qmlContext(version)->objectForName("dialog");
+        QVERIFY(about);
+        QTRY_VERIFY(about->property("opened").toBool());
         save("about");
         QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!about->property("visible").toBool());
     }
 
 private:
@@ -165,6 +182,8 @@ private:
         QTRY_VERIFY(shown(item));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        // Off the item again: on a slow run its hover tooltip would open over the next target.
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
     }
 
     void save(const QString &name)

@@ -292,13 +292,19 @@ private slots:
         screenshot("busy-1280");
         screenshot("busy-700", 700);
         m_window->resize(1280, 800);
+        QObject *controller = item("solidLogin")->findChild<QObject *>("loginController");
+        QVERIFY(controller);
+        QSignalSpy messages(controller, SIGNAL(snackbar(QString,int,bool,QString)));
         click("busyCancel");
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("busyCancel")), 20000);
-        QTest::qWait(500);
-        QVERIFY(!snackbarText().startsWith("Unable"));
-        QVERIFY(!runTask(LoginRecord::read()));
+        // The attempt is over once its listener has let the redirect port go; a late redirect finds nobody.
         QTcpServer port;
-        QVERIFY(port.listen(QHostAddress::LocalHost, QUrl(QSettings().value("quelvio.loopbackRedirectUri").toString()).port()));
+        const quint16 redirectPort = QUrl(QSettings().value("quelvio.loopbackRedirectUri").toString()).port();
+        const auto portTaken = [&] { return port.isListening() || port.listen(QHostAddress::LocalHost, redirectPort); };
+        QTRY_VERIFY_WITH_TIMEOUT(portTaken(), 20000);
+        // A failed attempt explains itself in a message; a cancelled one never does.
+        QVERIFY2(!messages.wait(1000), qPrintable(messages.isEmpty() ? QString() : messages.first().at(0).toString()));
+        QVERIFY(!runTask(LoginRecord::read()));
         setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password));
     }
 

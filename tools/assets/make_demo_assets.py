@@ -316,7 +316,7 @@ def main():
     args = ap.parse_args()
 
     demo = os.path.join(args.repo, "app/library/assets/demo")
-    images = os.path.join(args.repo, "app/shell/assets/images")
+    images = os.path.join(args.repo, "app/ui/assets/images")
     os.makedirs(demo, exist_ok=True)
     os.makedirs(images, exist_ok=True)
     make_landscapes(args.src, demo)

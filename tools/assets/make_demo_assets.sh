@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the demonstration library (app/library/assets/demo), the app icon
-# and the login background (app/shell/assets/images) from Debian and npm packages.
+# and the login background (app/ui/assets/images) from Debian and npm packages.
 # A maintainer tool: the build uses the committed files and never runs this.
 #
 #   tools/assets/make_demo_assets.sh [--face-models FOLDER]
@@ -61,4 +61,4 @@ args=(--src "$work/src" --repo "$repo")
 [ -n "$face_model" ] && args+=(--face-models "$face_model")
 /usr/bin/python3 "$here/make_demo_assets.py" "${args[@]}"
 
-ls -l "$repo/app/library/assets/demo" "$repo/app/shell/assets/images"
+ls -l "$repo/app/library/assets/demo" "$repo/app/ui/assets/images"

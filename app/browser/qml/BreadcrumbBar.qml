@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // "Library / Holiday / Beach": every crumb but the last goes back to its folder.
 Flickable {

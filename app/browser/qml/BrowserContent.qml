@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quelvio.Shell
+import Quelvio.Browser
 
 // Loading, error, empty or the items themselves, in that order of precedence.
 Item {
@@ -16,7 +17,7 @@ Item {
             return "loading"
         if (browserState.errorText.length > 0)
             return "error"
-        if (browserState.section === 2 && !browserState.hasAlbums)
+        if (entry.albumList && !browserState.hasAlbums)
             return "noAlbums"
         if (browserState.total === 0)
             return "empty"

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.Library
 import Quelvio.Albums
+import Quelvio.Browser
 
 // Breadcrumbs or the section title, beside the view switch; stacked below 860 pixels.
 Pane {
@@ -27,7 +29,7 @@ Pane {
 
         Loader {
             Layout.fillWidth: true
-            sourceComponent: header.browserState.section === 0 ? breadcrumbs : sectionTitle
+            sourceComponent: header.entry.folderPath ? breadcrumbs : sectionTitle
         }
 
         RowLayout {

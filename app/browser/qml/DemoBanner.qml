@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // Tells the visitor that these are sample pictures and how to see their own.
 Rectangle {

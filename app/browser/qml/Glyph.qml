@@ -1,5 +1,5 @@
 import QtQuick
-import Quelvio.Shell
+import Quelvio.Ui
 
 // A centred icon half the size of the shorter side of its space.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quelvio.Shell
+import Quelvio.Ui
 
 // Filled red for a favourite; otherwise an outlined white heart with a shadow, readable on photos.
 ToolButton {

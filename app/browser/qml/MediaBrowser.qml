@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.SignIn
+import Quelvio.Browser
 
 // The page of the library, favourites, albums and videos sections.
 Page {

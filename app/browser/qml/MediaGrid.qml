@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quelvio.Shell
+import Quelvio.Browser
 
 // Tiles of equal size, at most tileExtent wide, 4 apart, 12 from the edges; built as they scroll in.
 GridView {

@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Quelvio.Shell
+import Quelvio.Ui
+import Quelvio.Browser
 
 // One row per item: thumbnail, name, details in columns when the window is wide, and the heart.
 ListView {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quelvio.Shell
+import Quelvio.Ui
 
 // The picture of a photo or video, decoded and scaled on a worker thread to cover its space.
 Item {

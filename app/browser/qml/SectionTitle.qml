@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 RowLayout {
     id: title

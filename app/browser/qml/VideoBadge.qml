@@ -1,5 +1,5 @@
 import QtQuick
-import Quelvio.Shell
+import Quelvio.Ui
 
 // A dark translucent pill with a white play arrow.
 Rectangle {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
 
 // Work in progress the user waits for; tapping outside does not close it.
 Dialog {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // Registers a new account and pod on the server of the login screen. The outcome leaves as a

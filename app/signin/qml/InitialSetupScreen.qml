@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // Sets up (or updates) the application's folder in the pod with the user's security key.
@@ -25,8 +25,8 @@ Page {
     }
 
     function submit() {
-        keyField.error = keyField.text.length === 0 ? "Please enter a key" : ""
-        retypeField.error = !controller.updateMode && retypeField.text !== keyField.text ? "Security keys do not match" : ""
+        keyField.error = SecurityKeyValidator.keyError(keyField.text)
+        retypeField.error = SecurityKeyValidator.retypeError(keyField.text, retypeField.text, !controller.updateMode)
         if (keyField.error.length === 0 && retypeField.error.length === 0)
             controller.submit(keyField.text)
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
 import Quelvio.SignIn
 
 // Asks before signing out; the full logout runs on OK.
@@ -20,18 +19,10 @@ Dialog {
     width: Math.min(420, (parent ? parent.width : 420) - 32)
     closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    function question() {
-        const match = /^https?:\/\/([^\/]+)\/([^\/]+)\//.exec(webId)
-        if (match)
-            return "Logout " + match[2] + " from " + match[1] + "?"
-        const name = Qt.application.name
-        return "Logout from the remote Solid Server for " + name.charAt(0).toUpperCase() + name.slice(1) + "?"
-    }
-
     // As the content item, the label gets the dialog's width instead of asking for one.
     contentItem: Label {
         objectName: "logoutQuestion"
-        text: dialog.question()
+        text: LogoutWording.question(dialog.webId)
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }

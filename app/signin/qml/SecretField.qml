@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // A hidden text with an eye button that shows it, a capitalised label and its own error line.
 ColumnLayout {

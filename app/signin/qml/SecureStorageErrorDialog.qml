@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 
 // The system keyring refused us: say so, and how to fix the usual cause.
 Dialog {
@@ -68,7 +68,7 @@ Dialog {
             }
             Button {
                 text: "Copy"
-                onClicked: AppInfo.copyText(dialog.snapCommand)
+                onClicked: Clipboard.copy(dialog.snapCommand)
             }
         }
     }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // Asks for the security key that protects the pod's encrypted data; closes on a verified key or
@@ -21,7 +21,7 @@ Page {
     }
 
     function submit() {
-        keyField.error = keyField.text.length === 0 ? "Please enter a key" : ""
+        keyField.error = SecurityKeyValidator.keyError(keyField.text)
         if (keyField.error.length === 0)
             prompt.submit(keyField.text)
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
 
 // A floating, rounded message at the bottom of its parent, with an optional OK that closes it.
 Popup {

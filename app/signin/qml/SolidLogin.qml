@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // The first screen: pick a pod server and sign in through the browser, register, or go on
@@ -31,6 +31,7 @@ Page {
 
     SolidLoginController {
         id: controller
+        objectName: "loginController"
         onOpenFrame: screen.frameRequested()
         onOpenSetup: (result, updateMode) => screen.setupRequested(result, updateMode)
         onSnackbar: (text, seconds, withAction, kind) => snackbar.show(text, seconds, withAction, kind)
@@ -245,7 +246,7 @@ Page {
                         Layout.alignment: Qt.AlignHCenter
                         readOnly: true
                         selectByMouse: true
-                        text: "Version " + AppInfo.version
+                        text: "Version " + Qt.application.version
                         color: screen.secondaryText
                         font.pixelSize: 12
                     }

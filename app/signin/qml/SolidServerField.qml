@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quelvio.Shell
+import Quelvio.Ui
+import Quelvio.SignIn
 
 // The pod server (or WebID) to sign in at: completes known servers as the user types and lists
 // them under an arrow.
@@ -35,14 +36,12 @@ TextField {
         if (completing)
             return
         const typed = text
-        if (typed.length > 0) {
-            const matches = knownServers.filter(s => s.toLowerCase().startsWith(typed.toLowerCase()))
-            if (matches.length === 1 && matches[0] !== typed) {
-                completing = true
-                text = matches[0]
-                select(typed.length, text.length)
-                completing = false
-            }
+        const completion = ServerCompletion.complete(typed, knownServers)
+        if (completion.length > 0) {
+            completing = true
+            text = completion
+            select(typed.length, text.length)
+            completing = false
         }
         if (text.trim().length > 0)
             saveRequested(text.trim())

@@ -1,0 +1,397 @@
+#include "browser/MediaBrowserState.h"
+
+#include "albums/Albums.h"
+#include "albums/Favourites.h"
+#include "albums/SharedWithMe.h"
+#include "browser/MediaSorting.h"
+#include "browser/Paging.h"
+#include "core/QuelvioError.h"
+#include "core/SignInState.h"
+#include "library/DemoLibrary.h"
+#include "library/MediaIndex.h"
+#include "shell/ViewPrefs.h"
+
+#include <QtCore/QUrl>
+
+MediaBrowserState::MediaBrowserState(QObject *parent) : QObject(parent)
+{
+    m_pageItems.setFlagSource([this](const MediaItem &item, MediaItemModel::Role role) {
+        switch (role) {
+        case MediaItemModel::SelectedRole:
+            return m_selection.contains(item.url());
+        case MediaItemModel::FavouriteRole:
+            return m_models && m_models->favourites()->contains(item);
+        case MediaItemModel::SharedOutRole:
+            return m_models && m_models->sharedWithMe()->isSharedOut(item.url());
+        default:
+            return false;
+        }
+    });
+}
+
+void MediaBrowserState::componentComplete()
+{
+    connectModels();
+    start();
+}
+
+void MediaBrowserState::connectModels()
+{
+    if (!m_models)
+        return;
+    // Sorting a large library is the costly part: re-sort only when this section's source can
+    // have changed; otherwise only the hearts on screen need redrawing.
+    const bool fromIndex = !LibrarySection::has(m_section, LibrarySection::FolderPath);
+    const bool fromFavourites = m_section == LibrarySection::Favourites || m_section == LibrarySection::Albums;
+    connect(m_models->viewPrefs(), &ViewPrefs::changed, this, &MediaBrowserState::recompute);
+    connect(m_models->sharedWithMe(), &SharedWithMe::changed, this, &MediaBrowserState::recompute);
+    connect(m_models->favourites(), &Favourites::changed, this, [this, fromFavourites] {
+        if (fromFavourites)
+            recompute();
+        else
+            m_pageItems.refreshFlags();
+    });
+    if (LibrarySection::has(m_section, LibrarySection::AlbumList))
+        connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
+    if (fromIndex)
+        connect(m_models->mediaIndex(), &MediaIndex::changed, this, &MediaBrowserState::recompute);
+}
+
+QCoro::Task<> MediaBrowserState::start()
+{
+    if (!SignInState::instance().isSignedIn()) {
+        m_demo = true;
+        m_rootPath = m_currentPath = QStringLiteral("demo");
+        co_await reload();
+        co_return;
+    }
+    QPointer<MediaBrowserState> self(this);
+    try {
+        const PodLibrary &library = m_models->mediaIndex()->podLibrary();
+        if (!library.rootPath)
+            throw QuelvioError(QStringLiteral("The album cannot be read yet."));
+        m_rootPath = m_currentPath = library.rootPath();
+        co_await reload();
+    } catch (const QuelvioError &failure) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        m_errorText = failure.text();
+        recompute();
+    }
+}
+
+QCoro::Task<> MediaBrowserState::reload(bool force)
+{
+    if (!m_models)
+        co_return;
+    const bool listsFolders = LibrarySection::has(m_section, LibrarySection::FolderPath);
+    if (listsFolders && m_demo) {
+        QList<MediaItem> media;
+        for (const MediaItem &item : DemoLibrary::items()) {
+            if (item.kind())
+                media.append(item);
+        }
+        m_items = media;
+        m_loading = false;
+        m_errorText.clear();
+        pruneSelection(m_items);
+        recompute();
+        readWholeAlbum();
+        co_return;
+    }
+    if (listsFolders)
+        co_await reloadLibrary();
+    else
+        co_await reloadFromIndex(force);
+}
+
+QCoro::Task<> MediaBrowserState::reloadLibrary()
+{
+    QPointer<MediaBrowserState> self(this);
+    m_loading = true;
+    m_errorText.clear();
+    recompute();
+    try {
+        const PodLibrary &library = m_models->mediaIndex()->podLibrary();
+        if (!library.list)
+            throw QuelvioError(QStringLiteral("The album cannot be read yet."));
+        QCoro::Task<QList<MediaItem>> listing = library.list(m_currentPath);
+        QList<MediaItem> listed = co_await listing;
+        if (!self)
+            co_return;
+        listed.removeIf([](const MediaItem &item) { return !item.isFolder() && !item.kind(); });
+        m_items = listed;
+        m_loading = false;
+        pruneSelection(m_items);
+        recompute();
+        readWholeAlbum();
+    } catch (const QuelvioError &failure) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        m_errorText = failure.text();
+        recompute();
+    }
+}
+
+QCoro::Task<> MediaBrowserState::reloadFromIndex(bool force)
+{
+    QPointer<MediaBrowserState> self(this);
+    QPointer<ModelSet> models = m_models;
+    if (force && LibrarySection::has(m_section, LibrarySection::AlbumList)) {
+        co_await models->albums()->load();
+        if (!self)
+            co_return;
+        co_await models->favourites()->load();
+        if (!self)
+            co_return;
+    }
+    co_await models->mediaIndex()->refresh(force);
+    if (!self)
+        co_return;
+    pruneSelection(models->mediaIndex()->items());
+    recompute();
+}
+
+void MediaBrowserState::readWholeAlbum()
+{
+    // Keeps the other sections' index current while the library is shown; not awaited.
+    m_models->mediaIndex()->refresh();
+}
+
+void MediaBrowserState::pruneSelection(const QList<MediaItem> &present)
+{
+    if (m_selection.isEmpty())
+        return;
+    QSet<QString> urls;
+    for (const MediaItem &item : present)
+        urls.insert(item.url());
+    m_selection.intersect(urls);
+}
+
+QList<MediaItem> MediaBrowserState::sourceList() const
+{
+    if (!m_models)
+        return {};
+    switch (m_section) {
+    case LibrarySection::Library: {
+        // Shared items are taken from the model's current list, so names learned later show.
+        QHash<QString, MediaItem> shared;
+        for (const MediaItem &item : m_models->sharedWithMe()->sharedItems())
+            shared.insert(item.url(), item);
+        QList<MediaItem> source = m_items;
+        if (!shared.isEmpty()) {
+            for (MediaItem &item : source) {
+                if (item.sharedBy())
+                    item = shared.value(item.url(), item);
+            }
+        }
+        return source;
+    }
+    case LibrarySection::Favourites: {
+        QList<MediaItem> source = m_models->mediaIndex()->items();
+        source.removeIf([this](const MediaItem &item) { return !m_models->favourites()->contains(item); });
+        return source;
+    }
+    case LibrarySection::Albums: {
+        QSet<QString> members = m_models->favourites()->paths();
+        Albums *albums = m_models->albums();
+        for (const QString &name : albums->names()) {
+            for (const QString &path : albums->members(name))
+                members.insert(path);
+        }
+        QList<MediaItem> source = m_models->mediaIndex()->items();
+        source.removeIf([&members](const MediaItem &item) { return !members.contains(item.path()); });
+        return source;
+    }
+    case LibrarySection::Videos:
+        return m_models->mediaIndex()->videos();
+    case LibrarySection::People:
+    case LibrarySection::Maps:
+        return {};
+    }
+    return {};
+}
+
+bool MediaBrowserState::usesTimeline() const
+{
+    return LibrarySection::has(m_section, LibrarySection::Timeline) && m_models &&
+           m_models->viewPrefs()->viewMode() == MediaViewMode::grid;
+}
+
+bool MediaBrowserState::paged() const
+{
+    return LibrarySection::has(m_section, LibrarySection::Paging) && !usesTimeline();
+}
+
+bool MediaBrowserState::loadingShown() const
+{
+    if (LibrarySection::has(m_section, LibrarySection::FolderPath) || !m_models)
+        return m_loading;
+    return m_models->mediaIndex()->loading();
+}
+
+QString MediaBrowserState::errorShown() const
+{
+    if (LibrarySection::has(m_section, LibrarySection::FolderPath) || !m_errorText.isEmpty() || !m_models)
+        return m_errorText;
+    return m_models->mediaIndex()->error();
+}
+
+bool MediaBrowserState::hasAlbums() const
+{
+    return m_models && !m_models->albums()->names().isEmpty();
+}
+
+QList<MediaItem> MediaBrowserState::sortedFiles() const
+{
+    QList<MediaItem> files = m_sorted;
+    files.removeIf([](const MediaItem &item) { return item.isFolder(); });
+    return files;
+}
+
+QList<MediaItem> MediaBrowserState::selectedItems() const
+{
+    QList<MediaItem> selected = m_sorted;
+    selected.removeIf([this](const MediaItem &item) { return !m_selection.contains(item.url()); });
+    return selected;
+}
+
+QStringList MediaBrowserState::breadcrumbSegments() const
+{
+    const QString prefix = m_rootPath + u'/';
+    if (m_rootPath.isEmpty() || m_currentPath == m_rootPath || !m_currentPath.startsWith(prefix))
+        return {};
+    return m_currentPath.mid(prefix.size()).split(u'/');
+}
+
+QStringList MediaBrowserState::breadcrumbLabels() const
+{
+    QStringList labels;
+    for (const QString &segment : breadcrumbSegments())
+        labels.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    return labels;
+}
+
+int MediaBrowserState::pageCount() const
+{
+    if (!paged() || !m_models)
+        return 1;
+    return Paging::pageCount(m_sorted.size(), m_models->viewPrefs()->itemsPerPage());
+}
+
+int MediaBrowserState::shownPage() const
+{
+    return Paging::clampPage(m_page, pageCount());
+}
+
+void MediaBrowserState::recompute()
+{
+    if (!m_models)
+        return;
+    const QList<MediaItem> source = sourceList();
+    m_sorted = usesTimeline() ? sortedForTimeline(source)
+                              : sortedForBrowser(source, m_models->viewPrefs()->sortOption());
+    m_pageItems.setItems(paged() ? Paging::pageOf(m_sorted, shownPage(), m_models->viewPrefs()->itemsPerPage())
+                                 : m_sorted);
+    m_pageItems.refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::openFolder(const QString &path)
+{
+    m_currentPath = path;
+    m_page = 0;
+    m_selection.clear();
+    m_anchorIndex = 0;
+    reload();
+}
+
+void MediaBrowserState::openLevel(int level)
+{
+    const QStringList segments = breadcrumbSegments();
+    QStringList kept = segments.mid(0, std::clamp<qsizetype>(level, 0, segments.size()));
+    kept.prepend(m_rootPath);
+    openFolder(kept.join(u'/'));
+}
+
+void MediaBrowserState::tap(int pageIndex, bool shift)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (pageIndex < 0 || pageIndex >= pageItems.size())
+        return;
+    const MediaItem &item = pageItems[pageIndex];
+    m_focusedUrl = item.url();
+    if (m_multiSelect && shift) {
+        const int anchor = std::clamp(m_anchorIndex, 0, int(pageItems.size()) - 1);
+        for (int i = std::min(anchor, pageIndex); i <= std::max(anchor, pageIndex); ++i)
+            m_selection.insert(pageItems[i].url());
+    } else if (m_multiSelect) {
+        if (!m_selection.remove(item.url()))
+            m_selection.insert(item.url());
+        m_anchorIndex = pageIndex;
+    } else {
+        const bool onlySelected = m_selection.size() == 1 && m_selection.contains(item.url());
+        m_selection.clear();
+        if (!onlySelected)
+            m_selection.insert(item.url());
+        m_anchorIndex = pageIndex;
+    }
+    m_pageItems.refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::activate(int pageIndex)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (pageIndex >= 0 && pageIndex < pageItems.size() && pageItems[pageIndex].isFolder())
+        openFolder(pageItems[pageIndex].path());
+}
+
+void MediaBrowserState::clearSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    m_selection.clear();
+    m_pageItems.refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::toggleFavourite(int pageIndex)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (m_models && pageIndex >= 0 && pageIndex < pageItems.size())
+        m_models->favourites()->togglePath(pageItems[pageIndex].path());
+}
+
+void MediaBrowserState::setPage(int page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    recompute();
+}
+
+void MediaBrowserState::setMultiSelect(bool on)
+{
+    if (on == m_multiSelect)
+        return;
+    m_multiSelect = on;
+    if (!on && m_selection.size() > 1) {
+        const bool keepFocused = m_focusedUrl && m_selection.contains(*m_focusedUrl);
+        m_selection.clear();
+        if (keepFocused)
+            m_selection.insert(*m_focusedUrl);
+    }
+    m_pageItems.refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::setDropHover(bool hover)
+{
+    if (hover == m_dropHover)
+        return;
+    m_dropHover = hover;
+    emit changed();
+}

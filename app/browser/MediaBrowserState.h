@@ -1,0 +1,121 @@
+#pragma once
+
+#include "browser/LibrarySection.h"
+#include "library/MediaItem.h"
+#include "library/MediaItemModel.h"
+#include "shell/ModelSet.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+// The state of one browser page (library, favourites, albums or videos): where its items come
+// from, how they are sorted and paged, and what is selected. Lives as long as its page.
+class MediaBrowserState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(ModelSet *models READ models WRITE setModels REQUIRED)
+    Q_PROPERTY(LibrarySection::Section section READ section WRITE setSection NOTIFY changed REQUIRED)
+    Q_PROPERTY(QString rootPath READ rootPath NOTIFY changed)
+    Q_PROPERTY(QString currentPath READ currentPath NOTIFY changed)
+    Q_PROPERTY(bool demo READ demo NOTIFY changed)
+    Q_PROPERTY(bool loading READ loadingShown NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorShown NOTIFY changed)
+    Q_PROPERTY(bool multiSelect READ multiSelect WRITE setMultiSelect NOTIFY changed)
+    Q_PROPERTY(bool dropHover READ dropHover WRITE setDropHover NOTIFY changed)
+    Q_PROPERTY(bool timeline READ usesTimeline NOTIFY changed)
+    Q_PROPERTY(bool paged READ paged NOTIFY changed)
+    Q_PROPERTY(int page READ shownPage WRITE setPage NOTIFY changed)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
+    Q_PROPERTY(int total READ total NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(MediaItemModel *pageItems READ pageItems CONSTANT)
+    Q_PROPERTY(QStringList breadcrumbLabels READ breadcrumbLabels NOTIFY changed)
+    Q_PROPERTY(bool hasAlbums READ hasAlbums NOTIFY changed)
+public:
+    explicit MediaBrowserState(QObject *parent = nullptr);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    [[nodiscard]] ModelSet *models() const { return m_models; }
+    void setModels(ModelSet *models) { m_models = models; }
+    [[nodiscard]] LibrarySection::Section section() const { return m_section; }
+    void setSection(LibrarySection::Section section) { m_section = LibrarySection::fromStoredIndex(section); }
+
+    [[nodiscard]] const QString &rootPath() const { return m_rootPath; }
+    [[nodiscard]] const QString &currentPath() const { return m_currentPath; }
+    [[nodiscard]] const QList<MediaItem> &items() const { return m_items; }
+    [[nodiscard]] const QSet<QString> &selection() const { return m_selection; }
+    [[nodiscard]] bool demo() const { return m_demo; }
+    [[nodiscard]] bool multiSelect() const { return m_multiSelect; }
+    [[nodiscard]] bool dropHover() const { return m_dropHover; }
+    [[nodiscard]] int anchorIndex() const { return m_anchorIndex; }
+    [[nodiscard]] const std::optional<QString> &focusedUrl() const { return m_focusedUrl; }
+
+    // Read-only views the screen draws.
+    [[nodiscard]] QList<MediaItem> sourceList() const;
+    [[nodiscard]] const QList<MediaItem> &sortedList() const { return m_sorted; }
+    [[nodiscard]] QList<MediaItem> sortedFiles() const;
+    [[nodiscard]] QList<MediaItem> selectedItems() const;
+    [[nodiscard]] bool usesTimeline() const;
+    [[nodiscard]] bool paged() const;
+    [[nodiscard]] bool loadingShown() const;
+    [[nodiscard]] QString errorShown() const;
+    [[nodiscard]] QStringList breadcrumbSegments() const;
+    [[nodiscard]] QStringList breadcrumbLabels() const;
+    [[nodiscard]] int shownPage() const;
+    [[nodiscard]] int pageCount() const;
+    [[nodiscard]] int total() const { return int(m_sorted.size()); }
+    [[nodiscard]] int selectedCount() const { return int(m_selection.size()); }
+    [[nodiscard]] MediaItemModel *pageItems() { return &m_pageItems; }
+    [[nodiscard]] bool hasAlbums() const;
+
+    QCoro::Task<> start();
+    QCoro::Task<> reload(bool force = false);
+    Q_INVOKABLE void requestReload(bool force) { reload(force); }
+    Q_INVOKABLE void openFolder(const QString &path);
+    Q_INVOKABLE void openLevel(int level);
+    Q_INVOKABLE bool isSelected(const QString &url) const { return m_selection.contains(url); }
+    Q_INVOKABLE void tap(int pageIndex, bool shift);
+    Q_INVOKABLE void activate(int pageIndex);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void toggleFavourite(int pageIndex);
+    void setPage(int page);
+    void setMultiSelect(bool on);
+    void setDropHover(bool hover);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> reloadLibrary();
+    QCoro::Task<> reloadFromIndex(bool force);
+    void readWholeAlbum();
+    void pruneSelection(const QList<MediaItem> &present);
+    void recompute();
+    void connectModels();
+
+    QPointer<ModelSet> m_models;
+    LibrarySection::Section m_section = LibrarySection::Library;
+    QString m_rootPath;
+    QString m_currentPath;
+    QList<MediaItem> m_items;
+    QSet<QString> m_selection;
+    std::optional<QString> m_openAlbum;
+    bool m_multiSelect = false;
+    std::optional<QString> m_focusedUrl;
+    int m_anchorIndex = 0;
+    int m_page = 0;
+    bool m_loading = true;
+    QString m_errorText;
+    bool m_demo = false;
+    bool m_dropHover = false;
+
+    QList<MediaItem> m_sorted;
+    MediaItemModel m_pageItems;
+};
