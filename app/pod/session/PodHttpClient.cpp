@@ -4,6 +4,7 @@
 #include "pod/session/AuthDataManager.h"
 #include "pod/PodErrors.h"
 
+#include <QtCore/QScopedPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <qcoro/qcoronetworkreply.h>
@@ -97,14 +98,17 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
         networkRequest.setRawHeader("Authorization", "DPoP " + tokens.accessToken);
         networkRequest.setRawHeader("DPoP", tokens.dpopProof);
     }
-    // A HEAD sent as a custom verb makes Qt wait for a body that never comes.
-    std::unique_ptr<QNetworkReply> reply(request.method == "HEAD"
-                                             ? m_network->head(networkRequest)
-                                             : m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    // A HEAD sent as a custom verb makes Qt wait for a body that never comes. A timed-out reply
+    // is still in use after it says it has finished, so it goes only once the event loop is back.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        request.method == "HEAD" ? m_network->head(networkRequest)
+                                 : m_network->sendCustomRequest(networkRequest, request.method, request.body));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An answer cut off after its headers has a status too, and only part of its body.
+    const bool cutOff = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || cutOff)
         throw TransportFailure{reply->error(), reply->errorString()};
     PodResponse response;
     response.status = status.toInt();
