@@ -5,8 +5,15 @@ find_program(QUELVIO_BASH bash REQUIRED)
 
 set(QUELVIO_POD_SERVER_TOOLS ${PROJECT_SOURCE_DIR}/tools/pod-server)
 set(QUELVIO_POD_SERVER_STATE ${CMAKE_BINARY_DIR}/pod-server)
-# The start test writes the base URL (http://localhost:PORT/) here once the server answers.
+# The start test writes the base URL (http://localhost:PORT/) here once the server answers. That
+# port is the fault proxy's (tools/pod-server/lib/fault-proxy.cjs), which passes everything on to the
+# server unless a test adds a rule through its control URL, written to the second file.
 set(QUELVIO_POD_BASE_FILE ${QUELVIO_POD_SERVER_STATE}/base-url)
+set(QUELVIO_FAULT_PROXY_FILE ${QUELVIO_POD_SERVER_STATE}/fault-proxy)
+# Where every test that requires the fixture finds both; tests/support/ reads them.
+set(QUELVIO_POD_TEST_ENVIRONMENT
+  "QUELVIO_TEST_POD_BASE_FILE=${QUELVIO_POD_BASE_FILE}"
+  "QUELVIO_TEST_FAULT_PROXY_FILE=${QUELVIO_FAULT_PROXY_FILE}")
 
 # --replace stops a server left behind by an interrupted run of this build folder.
 add_test(NAME PodServerStart
@@ -15,7 +22,8 @@ add_test(NAME PodServerStart
     --data ${QUELVIO_POD_SERVER_STATE}/data
     --pid-file ${QUELVIO_POD_SERVER_STATE}/server.pid
     --log-file ${QUELVIO_POD_SERVER_STATE}/server.log
-    --base-file ${QUELVIO_POD_BASE_FILE})
+    --base-file ${QUELVIO_POD_BASE_FILE}
+    --fault-proxy-file ${QUELVIO_FAULT_PROXY_FILE})
 # The first run may also install the server from npm.
 set_tests_properties(PodServerStart PROPERTIES FIXTURES_SETUP PodServer TIMEOUT 900)
 
@@ -32,6 +40,6 @@ function(quelvio_add_pod_test name source)
   quelvio_add_test(${name} ${source} ${ARGN}
     RUN_WITH dbus-run-session -- ${QUELVIO_BASH} ${PROJECT_SOURCE_DIR}/tools/with-keyring.sh)
   target_link_libraries(${name} PRIVATE quelvio_pod_test_support)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUELVIO_TEST_POD_BASE_FILE=${QUELVIO_POD_BASE_FILE}")
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${QUELVIO_POD_TEST_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED PodServer TIMEOUT 300)
 endfunction()

@@ -108,7 +108,8 @@ QCoro::Task<> MediaBrowserState::reload(bool force)
 
 QCoro::Task<> MediaBrowserState::reloadLibrary()
 {
-    QPointer<MediaBrowserState> self(this);
+    // A slow listing of the folder left behind must not overwrite the one opened since.
+    const Attempts::Attempt attempt = m_reloads.begin();
     m_loading = true;
     m_errorText.clear();
     recompute();
@@ -118,7 +119,7 @@ QCoro::Task<> MediaBrowserState::reloadLibrary()
             throw QuelvioError(QStringLiteral("The album cannot be read yet."));
         QCoro::Task<QList<MediaItem>> listing = library.list(m_currentPath);
         QList<MediaItem> listed = co_await listing;
-        if (!self)
+        if (!attempt)
             co_return;
         listed.removeIf([](const MediaItem &item) { return !item.isFolder() && !item.kind(); });
         m_items = listed;
@@ -127,7 +128,7 @@ QCoro::Task<> MediaBrowserState::reloadLibrary()
         recompute();
         readWholeAlbum();
     } catch (const QuelvioError &failure) {
-        if (!self)
+        if (!attempt)
             co_return;
         m_loading = false;
         m_errorText = failure.text();
@@ -137,18 +138,18 @@ QCoro::Task<> MediaBrowserState::reloadLibrary()
 
 QCoro::Task<> MediaBrowserState::reloadFromIndex(bool force)
 {
-    QPointer<MediaBrowserState> self(this);
+    const Attempts::Attempt attempt = m_reloads.begin();
     QPointer<ModelSet> models = m_models;
     if (force && LibrarySection::has(m_section, LibrarySection::AlbumList)) {
         co_await models->albums()->load();
-        if (!self)
+        if (!attempt || !models)
             co_return;
         co_await models->favourites()->load();
-        if (!self)
+        if (!attempt || !models)
             co_return;
     }
     co_await models->mediaIndex()->refresh(force);
-    if (!self)
+    if (!attempt || !models)
         co_return;
     pruneSelection(models->mediaIndex()->items());
     recompute();

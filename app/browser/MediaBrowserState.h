@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Attempt.h"
 #include "browser/LibrarySection.h"
 #include "library/MediaItem.h"
 #include "library/MediaItemModel.h"
@@ -101,6 +102,8 @@ private:
     void connectModels();
 
     QPointer<ModelSet> m_models;
+    // The newest reload; an older one that answers late changes nothing.
+    Attempts m_reloads{this};
     LibrarySection::Section m_section = LibrarySection::Library;
     QString m_rootPath;
     QString m_currentPath;

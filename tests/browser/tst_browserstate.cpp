@@ -1,3 +1,4 @@
+#include "core/Pause.h"
 #include "albums/Albums.h"
 #include "albums/Favourites.h"
 #include "albums/SharedWithMe.h"
@@ -174,6 +175,30 @@ private slots:
         QCOMPARE(state->currentPath(), QString("quelvio/data/Summer%202024"));
         state->openFolder("quelvio/database");
         QVERIFY(state->breadcrumbSegments().isEmpty());
+    }
+
+    // Folder A answers after folder B, which was opened after it: B stays on screen.
+    void aSlowListingNeverOverwritesTheFolderOpenedSince()
+    {
+        SignInState::instance().setSignedIn(true);
+        ModelSet models;
+        bool slowAnswered = false;
+        models.mediaIndex()->setPodLibrary({[] { return QString("data"); }, [&slowAnswered](QString path) -> QCoro::Task<QList<MediaItem>> {
+                                                const bool slow = path.endsWith("slow");
+                                                QCoro::Task<> waiting = pause(slow ? 300 : 10);
+                                                co_await waiting;
+                                                slowAnswered = slowAnswered || slow;
+                                                co_return QList<MediaItem>{photo(path + "/x.jpg")};
+                                            }});
+        auto state = pageFor(models, LibrarySection::Library);
+        QTRY_VERIFY(!state->loadingShown());
+        state->openFolder("data/slow");
+        state->openFolder("data/quick");
+        QTRY_VERIFY(!state->loadingShown());
+        QCOMPARE(state->items().first().path(), QString("data/quick/x.jpg"));
+        // The late answer has been handed over by now, in the same turn of the event loop.
+        QTRY_VERIFY(slowAnswered);
+        QCOMPARE(state->items().first().path(), QString("data/quick/x.jpg"));
     }
 
     void listingFailureKeepsItemsAndShowsTheError()

@@ -5,8 +5,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopedPointer>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace QuelvioTest {
@@ -178,28 +180,44 @@ QCoro::Task<PodAccount> createPodAccount(QNetworkAccessManager &network, QUrl ba
 }
 
 namespace detail {
-QCoro::Task<> captureError(QCoro::Task<> task, std::exception_ptr &error, QEventLoop &loop, bool &done)
+QCoro::Task<> captureError(QCoro::Task<> task, std::shared_ptr<TaskEnd> end)
 {
     try {
         co_await task;
     } catch (...) {
-        error = std::current_exception();
+        end->error = std::current_exception();
     }
-    done = true;
-    loop.quit();
+    end->finish();
+}
+
+void awaitEnd(TaskEnd &end, std::chrono::milliseconds timeout, const char *file, int line)
+{
+    if (!end.done) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        end.waiting = &loop;
+        timer.start(timeout);
+        loop.exec();
+        end.waiting = nullptr;
+    }
+    if (!end.done) {
+        const QString message = QStringLiteral("the task did not finish within %1 ms").arg(timeout.count());
+        // Recorded first, so the test fails even where a caller catches the exception.
+        QTest::qFail(qPrintable(message), file, line);
+        throw TaskTimeoutError(message.toStdString());
+    }
+    if (end.error)
+        std::rethrow_exception(end.error);
 }
 } // namespace detail
 
-void runTask(QCoro::Task<> task)
+void runTask(QCoro::Task<> task, std::chrono::milliseconds timeout, const char *file, int line)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    auto runner = detail::captureError(std::move(task), error, loop, done);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    auto end = std::make_shared<detail::TaskEnd>();
+    auto runner = detail::captureError(std::move(task), end);
+    detail::awaitEnd(*end, timeout, file, line);
 }
 
 } // namespace QuelvioTest

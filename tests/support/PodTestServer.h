@@ -8,7 +8,9 @@
 #include <QtNetwork/QNetworkRequest>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -60,42 +62,70 @@ struct HttpResponse {
 QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager &network, QByteArray verb,
                                       QNetworkRequest request, QByteArray body = {});
 
+// How long runTask waits for a task unless told otherwise: ample for any step of a test on a
+// loaded machine, and short enough that a hang fails its test instead of ctest's time-out.
+inline constexpr std::chrono::milliseconds taskTimeout{15'000};
+
+// runTask gave up waiting; the test has already been marked failed at the call.
+class TaskTimeoutError : public PodTestError {
+public:
+    using PodTestError::PodTestError;
+};
+
 namespace detail {
+// How a task run by runTask ended. The runner shares it, as it lives on when the task outlasts
+// runTask's time-out.
+struct TaskEnd {
+    QEventLoop *waiting = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+
+    void finish()
+    {
+        done = true;
+        if (waiting)
+            waiting->quit();
+    }
+};
+
 template <typename T>
-QCoro::Task<> captureResult(QCoro::Task<T> task, std::optional<T> &result,
-                            std::exception_ptr &error, QEventLoop &loop, bool &done)
+struct TaskOutcome : TaskEnd {
+    std::optional<T> value;
+};
+
+template <typename T>
+QCoro::Task<> captureResult(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
     try {
         T value = co_await task;
-        result.emplace(std::move(value));
+        outcome->value.emplace(std::move(value));
     } catch (...) {
-        error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    done = true;
-    loop.quit();
+    outcome->finish();
 }
 
-QCoro::Task<> captureError(QCoro::Task<> task, std::exception_ptr &error, QEventLoop &loop,
-                           bool &done);
+QCoro::Task<> captureError(QCoro::Task<> task, std::shared_ptr<TaskEnd> end);
+
+// Runs a nested event loop until the task ends, then rethrows its exception. Past the time-out it
+// fails the running test at file:line and throws TaskTimeoutError.
+void awaitEnd(TaskEnd &end, std::chrono::milliseconds timeout, const char *file, int line);
 } // namespace detail
 
 // Runs a task to its end in a nested event loop and returns its value or rethrows its
-// exception. QCoro::waitFor would lose the exception and never return.
+// exception. QCoro::waitFor would lose the exception and never return. The failure of a task that
+// takes longer than the time-out names the line that ran it.
 template <typename T>
-T runTask(QCoro::Task<T> task)
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = taskTimeout,
+          const char *file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto runner = detail::captureResult(std::move(task), result, error, loop, done);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    auto outcome = std::make_shared<detail::TaskOutcome<T>>();
+    auto runner = detail::captureResult(std::move(task), outcome);
+    detail::awaitEnd(*outcome, timeout, file, line);
+    return std::move(*outcome->value);
 }
 
-void runTask(QCoro::Task<> task);
+void runTask(QCoro::Task<> task, std::chrono::milliseconds timeout = taskTimeout,
+             const char *file = __builtin_FILE(), int line = __builtin_LINE());
 
 } // namespace QuelvioTest

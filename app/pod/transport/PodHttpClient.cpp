@@ -4,6 +4,8 @@
 #include "pod/errors/PodErrors.h"
 #include "pod/transport/SecureChannel.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QScopedPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <qcoro/qcoronetworkreply.h>
@@ -57,7 +59,12 @@ PodHttpClient::PodHttpClient(Signer signer)
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-PodHttpClient::~PodHttpClient() = default;
+PodHttpClient::~PodHttpClient()
+{
+    // Replies still waiting for their deferred delete go with the manager and take themselves out
+    // of the in-flight set as they go, so the set must outlive the manager.
+    m_network.reset();
+}
 
 std::shared_ptr<PodHttpClient> PodHttpClient::create(Signer signer)
 {
@@ -67,10 +74,16 @@ std::shared_ptr<PodHttpClient> PodHttpClient::create(Signer signer)
 void PodHttpClient::close()
 {
     m_closed = true;
-    // Aborting finishes each reply: its waiting request resumes and sees the client closed.
-    const QSet<QNetworkReply *> inFlight = m_inFlight;
-    for (QNetworkReply *reply : inFlight)
-        reply->abort();
+    // Aborting finishes each reply: its waiting request resumes at once, inside abort(), and sees
+    // the client closed. Whatever that request goes on to do may end other requests too, so each
+    // reply is checked before it is aborted.
+    QList<QPointer<QNetworkReply>> inFlight;
+    for (QNetworkReply *reply : std::as_const(m_inFlight))
+        inFlight.append(QPointer<QNetworkReply>(reply));
+    for (const QPointer<QNetworkReply> &reply : std::as_const(inFlight)) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
 }
 
 void PodHttpClient::throwIfClosed(const QUrl &url) const
@@ -110,17 +123,22 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
         networkRequest.setRawHeader("DPoP", tokens.dpopProof);
     }
     throwIfClosed(request.url);
-    // A HEAD sent as a custom verb makes Qt wait for a body that never comes.
-    std::unique_ptr<QNetworkReply> reply(request.method == "HEAD"
-                                             ? m_network->head(networkRequest)
-                                             : m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    // A HEAD sent as a custom verb makes Qt wait for a body that never comes. A timed-out reply
+    // is still in use after it says it has finished, so it goes only once the event loop is back.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        request.method == "HEAD" ? m_network->head(networkRequest)
+                                 : m_network->sendCustomRequest(networkRequest, request.method, request.body));
     m_inFlight.insert(reply.get());
+    // However the request ends, even with its coroutine destroyed unresumed, the reply leaves the set.
+    QObject::connect(reply.get(), &QObject::destroyed, m_network.get(), [this, sent = reply.get()] { m_inFlight.remove(sent); });
     co_await reply.get();
     m_inFlight.remove(reply.get());
     throwIfClosed(request.url);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An answer cut off after its headers has a status too, and only part of its body.
+    const bool cutOff = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || cutOff)
         throw TransportFailure{reply->error(), reply->errorString()};
     PodResponse response;
     response.status = status.toInt();

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 
+#include <QtCore/QScopedPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <qcoro/qcoronetworkreply.h>
@@ -45,7 +46,8 @@ QCoro::Task<> ServerClock::syncWith(QString issuerUrl, QNetworkAccessManager *ne
     QNetworkRequest request{QUrl(issuerUrl)};
     request.setTransferTimeout(headTimeoutMsecs);
     const QDateTime sent = QDateTime::currentDateTimeUtc();
-    std::unique_ptr<QNetworkReply> reply(network->head(request));
+    // A timed-out reply is still in use after it says it has finished: delete it only later.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(network->head(request));
     co_await reply.get();
     const QDateTime received = QDateTime::currentDateTimeUtc();
     if (reply->error() != QNetworkReply::NoError) {

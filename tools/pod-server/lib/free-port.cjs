@@ -1,4 +1,4 @@
-// Prints a TCP port that is free on 127.0.0.1 and, where the machine has it, on [::1]: the server
+// Prints TCP ports that are free on 127.0.0.1 and, where the machine has it, on [::1]: the server
 // listens on both, and a client may resolve "localhost" to either.
 const net = require('node:net');
 
@@ -9,7 +9,11 @@ const listen = (port, host) => new Promise((resolve, reject) => {
 });
 const close = (server) => new Promise((resolve) => server.close(resolve));
 
-(async () => {
+// usage: node free-port.cjs [count]   prints that many distinct ports (1 by default), one per line
+const count = Number(process.argv[2] || 1);
+
+// Each found port stays taken until all are found, so no port is found twice.
+async function findOne() {
   for (let attempt = 0; attempt < 20; attempt++) {
     const v4 = await listen(0, '127.0.0.1');
     const { port } = v4.address();
@@ -19,11 +23,15 @@ const close = (server) => new Promise((resolve) => server.close(resolve));
     } catch (error) {
       if (error.code === 'EADDRINUSE') { await close(v4); continue; }
     }
-    if (v6) await close(v6);
-    await close(v4);
-    console.log(port);
-    return;
+    return { port, held: [v4, v6].filter(Boolean) };
   }
   console.error('Quelvio: no free port found');
   process.exit(1);
+}
+
+(async () => {
+  const found = [];
+  while (found.length < count) found.push(await findOne());
+  for (const { held } of found) await Promise.all(held.map(close));
+  console.log(found.map(({ port }) => port).join('\n'));
 })();
