@@ -69,7 +69,7 @@ QCoro::Task<> deleteContents(PodSessionPtr session, QString url)
             failure = error.text();
         }
         if (!failure.isEmpty())
-            QUELVIO_WARN << "Could not delete the folder " << folderUrl << ": " << failure;
+            QUELVIO_WARN << "Warning: could not delete subdirectory " << folderUrl << ": " << failure;
     }
     for (const ContainerEntry &file : found.files) {
         QCoro::Task<> unprotecting = deleteQuietly(session, getResAclFile(file.url), ResourceContentType::any);
@@ -82,7 +82,7 @@ QCoro::Task<> deleteContents(PodSessionPtr session, QString url)
             failure = error.text();
         }
         if (!failure.isEmpty())
-            QUELVIO_WARN << "Could not delete the file " << file.url << ": " << failure;
+            QUELVIO_WARN << "Warning: could not delete file " << file.url << ": " << failure;
     }
     QCoro::Task<> unprotecting = deleteQuietly(session, getResAclFile(url), ResourceContentType::any);
     co_await unprotecting;
@@ -103,7 +103,7 @@ QCoro::Task<> deleteFile(PodSessionPtr session, QString url)
         failure = error.text();
     }
     if (!failure.isEmpty())
-        QUELVIO_WARN << "Could not revoke the access to " << quoted(path) << " (it may have no ACL): " << failure;
+        QUELVIO_WARN << "Warning: could not revoke permissions for " << quoted(path) << " (ACL may not exist): " << failure;
     QCoro::Task<> deleting = PodResources::deleteResource(session, url, ResourceContentType::turtleText);
     co_await deleting;
     QCoro::Task<> forgetting = KeyManager::of(session).removeIndividualKey(path);
@@ -125,7 +125,7 @@ QCoro::Task<BatchDeleteResult> deleteItems(PodSessionPtr session, QStringList fo
             failure = textOf(error);
         }
         if (!failure.isEmpty()) {
-            QUELVIO_WARN << "Could not delete the file " << quoted(name) << ": " << failure;
+            QUELVIO_WARN << "Error deleting file " << quoted(name) << ": " << failure;
             result.addFailure(name, failure);
         }
     }
@@ -138,7 +138,7 @@ QCoro::Task<BatchDeleteResult> deleteItems(PodSessionPtr session, QStringList fo
             failure = textOf(error);
         }
         if (!failure.isEmpty()) {
-            QUELVIO_WARN << "Could not delete the folder " << quoted(name) << ": " << failure;
+            QUELVIO_WARN << "Error deleting directory " << quoted(name) << ": " << failure;
             result.addFailure(name, failure);
         }
     }
@@ -169,7 +169,7 @@ QCoro::Task<> deleteContainerByUrl(PodSessionPtr session, QString url)
     }
     if (!firstFailed)
         co_return;
-    QUELVIO_WARN << "The first pass left " << url << " standing; deleting what is left";
+    QUELVIO_WARN << "Warning: first container delete attempt failed for " << url << " – running second pass";
     QCoro::Task<> emptyingAgain = deleteContents(session, url);
     co_await emptyingAgain;
     QCoro::Task<> deletingAgain = PodResources::deleteResource(session, url, ResourceContentType::directory);

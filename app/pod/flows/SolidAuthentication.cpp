@@ -113,7 +113,7 @@ QCoro::Task<> endSessionQuietly(std::shared_ptr<PodHttpClient> http, QUrl endSes
         QCoro::Task<PodResponse> asking = http->send(request);
         co_await asking;
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The sign-out page of the provider could not be reached (non-critical): " << failure.text();
+        QUELVIO_WARN << "silentLogout() headless logout failed (non-critical): " << failure.text();
     }
 }
 
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<SignIn>> solidAuthenticate(AuthDataManager &auth, QStr
         QCoro::Task<SignIn> signingIn = signIn(auth, serverOrWebId, oidcClientId, redirectUris);
         co_return co_await signingIn;
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The sign-in failed: " << failure.text();
+        QUELVIO_WARN << "Solid Authenticate Failed: " << failure.text();
     }
     co_return std::nullopt;
 }
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<SignIn>> tryRestoreSession(AuthDataManager &auth)
     } catch (const NotLoggedInException &) {
         // Nothing stored, or nothing usable: the login screen takes over.
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The stored sign-in could not be restored: " << failure.text();
+        QUELVIO_WARN << "tryRestoreSession failed: " << failure.text();
     }
     co_return std::nullopt;
 }
@@ -218,7 +218,7 @@ QCoro::Task<> prewarmSolidAuthenticate(AuthDataManager &auth, QString oidcClient
         co_await initialising;
         auth.prewarmed() = AuthDataManager::Prewarmed{engine, defaultServer, oidcClientId, redirectUri, issuer};
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "Preparing the sign-in failed: " << failure.text();
+        QUELVIO_WARN << "prewarmSolidAuthenticate() failed: " << failure.text();
     }
 }
 
@@ -248,12 +248,12 @@ QCoro::Task<bool> logoutPod(AuthDataManager &auth)
             if (!endSession.isEmpty() && auth.browser())
                 auth.browser()->open(endSession);
         } catch (const QuelvioError &failure) {
-            QUELVIO_WARN << "The sign-out at the provider failed (non-critical): " << failure.text();
+            QUELVIO_WARN << "logoutPod() OAuth2 logout warning (non-critical): " << failure.text();
         }
         QCoro::Task<bool> removing = auth.deleteLogIn();
         co_return co_await removing;
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The sign-out failed: " << failure.text();
+        QUELVIO_WARN << "logoutPod() CRITICAL ERROR: " << failure.text();
     }
     QCoro::Task<bool> forgetting = forgetAfterFailure(auth, false);
     co_return co_await forgetting;
@@ -277,7 +277,7 @@ QCoro::Task<bool> silentLogout(AuthDataManager &auth, bool keepSecurityKey)
         }
         co_return removed;
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The quiet sign-out failed: " << failure.text();
+        QUELVIO_WARN << "silentLogout() CRITICAL: " << failure.text();
     }
     QCoro::Task<bool> forgetting = forgetAfterFailure(auth, keepSecurityKey);
     co_return co_await forgetting;

@@ -304,7 +304,7 @@ QCoro::Task<SolidFunctionCallStatus> revokePermissionToRecipients(PodSessionPtr 
         for (const auto &[agent, held] : map) {
             if (agent == me)
                 continue;
-            QUELVIO_LOG << "Revoking the access of " << agent;
+            QUELVIO_LOG << "Revoking permission for " << agent << "...";
             const RecipientType type = getRecipientType(held.agentType, agent);
             QCoro::Task<SolidFunctionCallStatus> revoking = revokePermission(session, url, me, me, held.permissions, agent, type, isFile, true);
             co_await revoking;

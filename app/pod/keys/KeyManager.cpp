@@ -107,7 +107,7 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
         const KeyDerivation::DerivedKeys derived = KeyDerivation::version1(securityKey);
         if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
             throw verificationFailure();
-        QUELVIO_LOG << "Migrating the pod's keys to version 2";
+        QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
         QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
         co_await migrating;
         session->ensureOpen();
@@ -171,8 +171,10 @@ QCoro::Task<> KeyManager::setSecurityKey(QString securityKey)
     const PodSessionPtr session = this->session();
     SecurityKeyText::require(securityKey, false);
     // The key given is checked even when another one is unlocked: a wrong key is never accepted.
-    if (m_securityKey == securityKey && !m_masterKey.isEmpty())
+    if (m_securityKey == securityKey && !m_masterKey.isEmpty()) {
+        QUELVIO_LOG << "Security key already set, do nothing.";
         co_return;
+    }
     QCoro::Task<QByteArray> verifying = verify(securityKey);
     co_await verifying;
     session->ensureOpen();
@@ -548,7 +550,7 @@ QCoro::Task<> KeyManager::forgetSecurityKey()
         QCoro::Task<> removing = SecureStorage::remove(QString::fromLatin1(storedKeyName));
         co_await removing;
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "The stored security key could not be deleted (non-critical): " << failure.className();
+        QUELVIO_WARN << "KeyStorage => deleteSecurityKey() deletion failed (non-critical): " << failure.className();
     }
 }
 

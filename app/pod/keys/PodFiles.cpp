@@ -23,7 +23,7 @@ QCoro::Task<> writeOwnerAclIfMissing(PodSessionPtr session, QString resourceUrl,
     QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, aclUrl, true, true);
     const ResourceStatus status = co_await checking;
     if (status == ResourceStatus::exist) {
-        QUELVIO_LOG << aclUrl << " exists already; the folder keeps it";
+        QUELVIO_LOG << "[setInheritKeyDir] " << aclUrl << " already exists, do nothing.";
         co_return;
     }
     if (status != ResourceStatus::notExist)
@@ -59,7 +59,7 @@ QCoro::Task<QByteArray> configureEncKey(PodSessionPtr session, QString fileUrl, 
     if (status == ResourceStatus::unknown)
         throw PodError(QStringLiteral("Unable to determine if directory %1 exists, writePod() aborted").arg(quoted(folderUrl)));
     if (status == ResourceStatus::notExist) {
-        QUELVIO_LOG << folderUrl << " does not exist; creating it with a new key";
+        QUELVIO_LOG << "Warning: " << folderUrl << " does not exist; creating it with a new key";
         QCoro::Task<> preparing = setInheritKeyDir(session, folderUrl);
         co_await preparing;
     }
@@ -67,7 +67,7 @@ QCoro::Task<QByteArray> configureEncKey(PodSessionPtr session, QString fileUrl, 
     const std::optional<QByteArray> shared = co_await finding;
     if (shared)
         co_return *shared;
-    QUELVIO_LOG << folderUrl << " has no key yet; giving it one";
+    QUELVIO_LOG << "Warning: " << folderUrl << " has no key yet; giving it one";
     QCoro::Task<QByteArray> creating = newKeyFor(session, extractResourcePathFromUrl(folderUrl, false), false);
     co_return co_await creating;
 }
@@ -124,7 +124,7 @@ QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, Wri
     if (status == ResourceStatus::exist && !options.overwrite)
         throw PodError(QStringLiteral("The file %1 already exists; overwrite=false, writePod() aborted").arg(quoted(url)));
     if (status == ResourceStatus::exist)
-        QUELVIO_LOG << "Overwriting the file " << path;
+        QUELVIO_LOG << "NOTE: Overwriting existing file " << path;
     if (status == ResourceStatus::forbidden)
         throw AccessForbiddenException(QStringLiteral("Access to file %1 is forbidden, writePod() aborted").arg(quoted(url)));
     if (status == ResourceStatus::unknown)

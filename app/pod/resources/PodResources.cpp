@@ -84,7 +84,7 @@ QCoro::Task<ResourceStatus> checkResourceStatus(PodSessionPtr session, QString u
             response = co_await getting;
         }
     } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "Could not check the status of " << url << ": " << failure.text();
+        QUELVIO_WARN << "Failed to check resource status.\nURL: " << url << "\nERR: " << failure.text();
         co_return ResourceStatus::unknown;
     }
     switch (response->status) {
@@ -96,7 +96,7 @@ QCoro::Task<ResourceStatus> checkResourceStatus(PodSessionPtr session, QString u
     case 404:
         co_return ResourceStatus::notExist;
     default:
-        QUELVIO_WARN << "Could not check the status of " << url << ": " << QString::fromUtf8(response->body);
+        QUELVIO_WARN << "Failed to check resource status.\nURL: " << url << "\nERR: " << QString::fromUtf8(response->body);
         co_return ResourceStatus::unknown;
     }
 }
