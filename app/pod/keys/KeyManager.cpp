@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/keys/KeyDerivation.h"
+#include "pod/keys/KeyFileRequests.h"
 #include "pod/keys/SecurityKeyText.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int maxConflictRetries = 5;
 
-QCoro::Task<KeyDerivation::DerivedKeys> deriveVersion2(QString securityKey, QByteArray salt)
-{
-    // Argon2id takes a while: keep it off the UI thread.
-    QFuture<KeyDerivation::DerivedKeys> deriving = QtConcurrent::run(KeyDerivation::version2, securityKey, salt);
-    co_return co_await deriving;
-}
-
 QCoro::Task<RsaKey> generateRsaKey()
 {
     QFuture<RsaKey> generating = QtConcurrent::run(RsaKey::generate);
@@ -34,22 +28,6 @@ QCoro::Task<RsaKey> generateRsaKey()
 SecurityKeyVerificationException verificationFailure()
 {
     return SecurityKeyVerificationException(QStringLiteral("Unable to verify the security key!"));
-}
-
-// PUT of a key file; `condition` is an If-Match or If-None-Match header. 412: someone else won.
-QCoro::Task<bool> putKeyFile(PodSessionPtr session, QString url, QString turtle, std::pair<QByteArray, QByteArray> condition)
-{
-    PodRequest request{"PUT", QUrl(url), {{"Content-Type", "text/turtle"}}, turtle.toUtf8()};
-    if (!condition.first.isEmpty())
-        request.headers.append(condition);
-    QCoro::Task<PodResponse> writing = session->send(request);
-    const PodResponse response = co_await writing;
-    if (response.status == 412)
-        co_return false;
-    if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
-        co_return true;
-    QUELVIO_WARN << "PUT " << url << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
-    throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, PodHttpClient::excerpt(response.body)));
 }
 
 } // namespace
@@ -100,23 +78,38 @@ QCoro::Task<KeyFiles::EncryptionKeyFile> KeyManager::loadEncryptionKeyFile()
 QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
 {
     const PodSessionPtr session = this->session();
+    QCoro::Task<> settling = settleKeyChange(securityKey);
+    co_await settling;
+    session->ensureOpen();
     QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
     const KeyFiles::EncryptionKeyFile file = co_await loading;
     session->ensureOpen();
+    if (file.version > 2)
+        throw PodError(QStringLiteral("The keys of this pod are of version %1, which this version of Quelvio cannot read.").arg(file.version));
     if (file.version == 1) {
         const KeyDerivation::DerivedKeys derived = KeyDerivation::version1(securityKey);
         if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
             throw verificationFailure();
         QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
-        QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
-        co_await migrating;
+        bool migratedElsewhere = false;
+        try {
+            QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
+            co_await migrating;
+        } catch (const KeyFilesChangedError &) {
+            // Another installation migrated first: its result is what this one uses.
+            migratedElsewhere = true;
+        }
         session->ensureOpen();
-        co_return copyOf(m_masterKey);
+        if (!migratedElsewhere)
+            co_return copyOf(m_masterKey);
+        m_encKeyFile.reset();
+        QCoro::Task<QByteArray> again = verify(securityKey);
+        co_return co_await again;
     }
     if (file.saltText.isEmpty())
         throw PodError(QStringLiteral("Missing key-derivation salt for a version %1 POD!").arg(file.version));
     const QByteArray salt = Crypto::fromBase64Strict(file.saltText.toLatin1());
-    QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
+    QCoro::Task<KeyDerivation::DerivedKeys> deriving = KeyFileRequests::deriveVersion2(securityKey, salt);
     const KeyDerivation::DerivedKeys derived = co_await deriving;
     session->ensureOpen();
     if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
@@ -274,6 +267,9 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
         co_return IndividualKeyFile{};
     if (response.status != 200)
         throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
+    // Only a 404 means absent: an empty file is damage, never a table to start afresh.
+    if (response.body.trimmed().isEmpty())
+        throw PodError(QStringLiteral("The key file %1 is empty.").arg(url));
     auto urlOfPath = [&owner](const QString &path) {
         return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
     };
@@ -321,7 +317,7 @@ QCoro::Task<> KeyManager::writeIndividualKeyFile(const IndividualKeyFile &file, 
     const PodSessionPtr session = this->session();
     const std::pair<QByteArray, QByteArray> condition =
         file.etag.isEmpty() ? std::pair<QByteArray, QByteArray>("If-None-Match", "*") : std::pair<QByteArray, QByteArray>("If-Match", file.etag);
-    QCoro::Task<bool> writing = putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
+    QCoro::Task<bool> writing = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
     conflict = !co_await writing;
     session->ensureOpen();
 }
@@ -336,6 +332,16 @@ QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::Indi
         QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
         IndividualKeyFile file = co_await reading;
         session->ensureOpen();
+        // An entry sealed under a master key the pod no longer uses could never be opened again.
+        QCoro::Task<std::optional<StoredKeyFile>> checking = fetchKeyFile(encKeyUrl());
+        const std::optional<StoredKeyFile> keys = co_await checking;
+        session->ensureOpen();
+        if (m_encKeyFile && keys && KeyFiles::readEncryptionKeyFile(keys->text, encKeyUrl()).verificationKey != m_encKeyFile->verificationKey) {
+            forgetInMemory();
+            m_encKeyFile.reset();
+            m_individualKeys.reset();
+            throw PodError(QStringLiteral("The security key of this pod was changed on another device; unlock the pod with the new key."));
+        }
         change(file.table);
         bool conflict = false;
         QCoro::Task<> writing = writeIndividualKeyFile(file, conflict);
@@ -395,7 +401,7 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
     session->ensureOpen();
     try {
         const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
-        QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
+        QCoro::Task<KeyDerivation::DerivedKeys> deriving = KeyFileRequests::deriveVersion2(securityKey, salt);
         const KeyDerivation::DerivedKeys derived = co_await deriving;
         session->ensureOpen();
         QCoro::Task<RsaKey> generating = generateRsaKey();
@@ -408,14 +414,14 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
                                                QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
                                                QString::fromLatin1(salt.toBase64()), 2};
         // Never over an existing key file: that would strand every file encrypted under it.
-        QCoro::Task<bool> writingKeys = putKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingKeys = KeyFileRequests::putKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
         if (!co_await writingKeys)
             throw PodError(QStringLiteral("The pod already has encryption keys; they were left as they are."));
-        QCoro::Task<bool> writingTable = putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingTable = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
         co_await writingTable;
         session->ensureOpen();
         const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());
-        QCoro::Task<bool> publishing = putKeyFile(session, pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(rsa.publicPem()), pubKeyUrl), {});
+        QCoro::Task<bool> publishing = KeyFileRequests::putKeyFile(session, pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(rsa.publicPem()), pubKeyUrl), {});
         co_await publishing;
         session->ensureOpen();
 
@@ -435,71 +441,6 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
         co_await storing;
         session->ensureOpen();
     }
-}
-
-QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey)
-{
-    const PodSessionPtr session = this->session();
-    QCoro::Task<AsyncLock::Guard> locking = m_keyFileLock.lock();
-    AsyncLock::Guard guard = co_await locking;
-    session->ensureOpen();
-
-    m_encKeyFile.reset(); // read the key file as it is now
-    QCoro::Task<KeyFiles::EncryptionKeyFile> loading = loadEncryptionKeyFile();
-    const KeyFiles::EncryptionKeyFile former = co_await loading;
-    session->ensureOpen();
-    const QByteArray privatePem = Crypto::aesCbcDecrypt(currentMasterKey, Crypto::fromBase64Strict(former.ivText.toLatin1()),
-                                                        Crypto::fromBase64Strict(former.encryptedPrivateKey.toLatin1()));
-    const QByteArray salt = Crypto::randomBytes(Crypto::saltBytes);
-    QCoro::Task<KeyDerivation::DerivedKeys> deriving = deriveVersion2(securityKey, salt);
-    const KeyDerivation::DerivedKeys derived = co_await deriving;
-    session->ensureOpen();
-    const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
-    const KeyFiles::EncryptionKeyFile renewed{QString::fromLatin1(derived.verificationKey), QString::fromLatin1(iv.toBase64()),
-                                              QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
-                                              QString::fromLatin1(salt.toBase64()), 2};
-
-    QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
-    IndividualKeyFile individual = co_await reading;
-    session->ensureOpen();
-    KeyFiles::IndividualKeyTable reencrypted;
-    for (const auto &[url, entry] : individual.table)
-        reencrypted[url] = encryptIndividualKey(entry.path, decryptIndividualKey(entry, currentMasterKey), derived.masterKey);
-
-    const QString encUrl = encKeyUrl();
-    QCoro::Task<bool> writingKeys = putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl), {});
-    co_await writingKeys;
-    session->ensureOpen();
-    bool tableWritten = false;
-    try {
-        bool conflict = false;
-        QCoro::Task<> writingTable = writeIndividualKeyFile({reencrypted, individual.etag}, conflict);
-        co_await writingTable;
-        session->ensureOpen();
-        tableWritten = !conflict;
-    } catch (const QuelvioError &failure) {
-        QUELVIO_WARN << "Could not rewrite the individual keys: " << failure.text();
-    }
-    if (!tableWritten) {
-        // Put the former key file back, or the individual keys could no longer be opened.
-        QCoro::Task<bool> restoring = putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(former, encUrl), {});
-        co_await restoring;
-        session->ensureOpen();
-        m_encKeyFile = former;
-        throw PodError(QStringLiteral("The security key could not be changed; the pod keeps the former one."));
-    }
-    m_encKeyFile = renewed;
-    m_privateKeyPem = privatePem;
-    m_masterKey = derived.masterKey;
-    m_salt = salt;
-    m_individualKeys = std::move(reencrypted);
-    if (storeKey && m_storedKeyUse == StoredKeyUse::readAndWrite) {
-        QCoro::Task<> storing = SecureStorage::write(QString::fromLatin1(storedKeyName), securityKey);
-        co_await storing;
-        session->ensureOpen();
-    }
-    if (storeKey)
-        m_securityKey = securityKey;
 }
 
 QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)

@@ -72,7 +72,28 @@ private:
     QCoro::Task<> changeIndividualKeys(std::function<void(KeyFiles::IndividualKeyTable &)> change);
     QCoro::Task<> writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict);
     QCoro::Task<QByteArray> verify(QString securityKey);
+    // A key file as stored, with its ETag for conditional writes; none when it does not exist.
+    struct StoredKeyFile {
+        QString text;
+        QByteArray etag;
+    };
+    QCoro::Task<std::optional<StoredKeyFile>> fetchKeyFile(QString url);
+    QCoro::Task<bool> deleteKeyFile(QString url);
+    // The change of the key, journalled so that a change cut short at any point leaves a pod
+    // that one of the two keys opens (see KeyChangeJournal).
     QCoro::Task<> rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey);
+    QCoro::Task<> rewriteKeys(QByteArray formerMasterKey, QByteArray newMasterKey, KeyFiles::EncryptionKeyFile renewed,
+                              StoredKeyFile current);
+    // After a change that did not report success: completes it when the new key file is in
+    // place, undoes it otherwise. True when it completed.
+    QCoro::Task<bool> recoverKeyChange(QByteArray formerMasterKey, QByteArray newMasterKey, QString renewedVerificationKey);
+    // At unlock: finishes or undoes a change that an earlier run left half done, with whichever
+    // of the two keys the user gave. Under the key-file lock.
+    QCoro::Task<> settleKeyChange(QString securityKey);
+    // Individual keys encrypted under the master key, re-encrypted under another.
+    QCoro::Task<> reencryptTable(QByteArray fromMasterKey, QByteArray toMasterKey);
+    [[nodiscard]] bool tableOpensWith(const KeyFiles::IndividualKeyTable &table, const QByteArray &masterKey) const;
+    [[nodiscard]] std::optional<QByteArray> masterKeyFor(const QString &securityKey, const KeyFiles::EncryptionKeyFile &file) const;
     QByteArray decryptIndividualKey(const KeyFiles::IndividualKeyEntry &entry, const QByteArray &masterKey) const;
     KeyFiles::IndividualKeyEntry encryptIndividualKey(const QString &path, const QByteArray &key, const QByteArray &masterKey) const;
     void forgetInMemory();

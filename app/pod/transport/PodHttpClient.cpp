@@ -106,7 +106,7 @@ QString PodHttpClient::excerpt(const QByteArray &body)
 QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
 {
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setTransferTimeout(request.timeoutMsecs);
+    networkRequest.setTransferTimeout(m_timeoutCapMsecs > 0 ? std::min(request.timeoutMsecs, m_timeoutCapMsecs) : request.timeoutMsecs);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     if (request.authenticated) {

@@ -52,6 +52,8 @@ public:
     QCoro::Task<PodResponse> send(PodRequest request);
     void close();
     [[nodiscard]] bool isClosed() const { return m_closed; }
+    // No request waits longer than this, whatever it asks for (tests of hung requests).
+    void setTimeoutCap(int msecs) { m_timeoutCapMsecs = msecs; }
     [[nodiscard]] QNetworkAccessManager *network() const { return m_network.get(); }
 
     // A server's words for a message shown to people: short, one line, no control characters.
@@ -66,4 +68,5 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QSet<QNetworkReply *> m_inFlight;
     bool m_closed = false;
+    int m_timeoutCapMsecs = 0;
 };
