@@ -30,6 +30,8 @@ PodSessionPtr freshSession(const GrantTestPods::User &user)
 {
     const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
     KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+    // Nobody else changes these pods: what a change left behind is settled at once.
+    KeyManager::of(session).setSettleAfter(0);
     return session;
 }
 

@@ -208,8 +208,18 @@ private slots:
         QCOMPARE(runTask(PodFiles::readPod(m_session, "concurrent/two.ttl")), QString("<#a> <#b> \"two\"."));
     }
 
+    void versionOnePodIsMigrated_data()
+    {
+        QTest::addColumn<int>("installations");
+        QTest::newRow("one installation") << 1;
+        QTest::newRow("two installations at once") << 2;
+    }
+
+    // Two installations that open a version 1 pod at the same moment both migrate it; the
+    // conditional writes let one of them do it, and the other waits and uses its result.
     void versionOnePodIsMigrated()
     {
+        QFETCH(int, installations);
         // A pod set up by an older installation: keys derived by plain digests, no salt.
         const QByteArray v1Master = Crypto::sha256(securityKey.toUtf8()).toHex().left(32);
         const QByteArray iv = Crypto::randomBytes(16);
@@ -228,7 +238,14 @@ private slots:
                                                         QString::fromLatin1(keyIv.toBase64()), {}};
         runTask(PodResources::createResource(m_session, indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl).toUtf8()));
 
-        runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
+        std::vector<PodSessionPtr> sessions{m_session};
+        std::vector<QCoro::Task<>> opening;
+        for (int i = 1; i < installations; ++i)
+            sessions.push_back(AuthDataManager::openSession(m_session->engine()));
+        for (const PodSessionPtr &session : sessions)
+            opening.push_back(KeyManager::of(session).setSecurityKey(securityKey));
+        for (QCoro::Task<> &task : opening)
+            runTask(std::move(task), std::chrono::seconds(60));
         const KeyFiles::EncryptionKeyFile migrated =
             KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(m_session, encUrl))), encUrl);
         QCOMPARE(migrated.version, 2);

@@ -12,6 +12,7 @@
 #include "pod/keys/KeyManager.h"
 
 #include "core/Log.h"
+#include "core/Pause.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/crypto/CryptoError.h"
 #include "pod/errors/PodErrors.h"
@@ -20,10 +21,12 @@
 #include "pod/keys/KeyFileRequests.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/transport/SecureStorage.h"
+#include "pod/transport/ServerClock.h"
 
 namespace {
 
 constexpr int maxConflictRetries = 5;
+constexpr int waitStepMsecs = 1000;
 
 std::pair<QByteArray, QByteArray> ifMatch(const QByteArray &etag)
 {
@@ -45,7 +48,10 @@ QCoro::Task<std::optional<KeyManager::StoredKeyFile>> KeyManager::fetchKeyFile(Q
         throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
     if (response.body.trimmed().isEmpty())
         throw PodError(QStringLiteral("The key file %1 is empty.").arg(url));
-    co_return StoredKeyFile{QString::fromUtf8(response.body), response.header("ETag")};
+    const QDateTime changed = ServerClock::parseHttpDate(response.header("Last-Modified"));
+    const QDateTime now = ServerClock::parseHttpDate(response.header("Date"));
+    const qint64 age = changed.isValid() && now.isValid() ? changed.secsTo(now) : -1;
+    co_return StoredKeyFile{QString::fromUtf8(response.body), response.header("ETag"), age};
 }
 
 QCoro::Task<bool> KeyManager::deleteKeyFile(QString url)
@@ -116,10 +122,23 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
     AsyncLock::Guard guard = co_await locking;
     session->ensureOpen();
     const QString journalUrl = getFileUrl(KeyChangeJournal::path(), webId());
-    QCoro::Task<std::optional<StoredKeyFile>> readingJournal = fetchKeyFile(journalUrl);
-    const std::optional<StoredKeyFile> stored = co_await readingJournal;
-    if (!stored)
-        co_return;
+    std::optional<StoredKeyFile> stored;
+    for (qint64 waited = 0;; waited += waitStepMsecs) {
+        QCoro::Task<std::optional<StoredKeyFile>> readingJournal = fetchKeyFile(journalUrl);
+        stored = co_await readingJournal;
+        session->ensureOpen();
+        if (!stored) {
+            // Another installation finished meanwhile, perhaps: read its result afresh.
+            m_encKeyFile.reset();
+            m_individualKeys.reset();
+            co_return;
+        }
+        if (stored->ageSecs < 0 || stored->ageSecs + waited / 1000 >= m_settleAfterSecs)
+            break;
+        QCoro::Task<> waiting = pause(waitStepMsecs);
+        co_await waiting;
+        session->ensureOpen();
+    }
     const KeyChangeJournal::Journal journal = KeyChangeJournal::read(stored->text, journalUrl);
     const QString encUrl = encKeyUrl();
     QCoro::Task<std::optional<StoredKeyFile>> readingKeys = fetchKeyFile(encUrl);
@@ -195,7 +214,7 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     QCoro::Task<bool> journalling = KeyFileRequests::putKeyFile(session, journalUrl, KeyChangeJournal::write(journal, journalUrl),
                                                                 {"If-None-Match", "*"});
     if (!co_await journalling)
-        throw PodError(QStringLiteral("Another change of the security key is under way; unlock the pod again to finish it."));
+        throw KeyFilesChangedError(QStringLiteral("Another change of the security key is under way; try again in a minute."));
     session->ensureOpen();
 
     bool completed = false;

@@ -47,6 +47,10 @@ public:
     // credentials neither reads, writes nor deletes it.
     enum class StoredKeyUse { readAndWrite, readOnly, none };
     void setStoredKeyUse(StoredKeyUse use) { m_storedKeyUse = use; }
+    // A record of a key change younger than this may belong to a change another installation is
+    // making right now: an unlock waits for it rather than finishing or undoing it. A change
+    // takes seconds.
+    void setSettleAfter(int secs) { m_settleAfterSecs = secs; }
 
     void setSharedKeyLookup(SharedKeyLookup lookup) { m_sharedKeyLookup = std::move(lookup); }
     [[nodiscard]] const SharedKeyLookup &sharedKeyLookup() const { return m_sharedKeyLookup; }
@@ -76,6 +80,8 @@ private:
     struct StoredKeyFile {
         QString text;
         QByteArray etag;
+        // Seconds since the server last changed it, by the server's own clock; -1 when unknown.
+        qint64 ageSecs = -1;
     };
     QCoro::Task<std::optional<StoredKeyFile>> fetchKeyFile(QString url);
     QCoro::Task<bool> deleteKeyFile(QString url);
@@ -107,6 +113,7 @@ private:
     std::optional<KeyFiles::IndividualKeyTable> m_individualKeys;
     AsyncLock m_keyFileLock;
     StoredKeyUse m_storedKeyUse = StoredKeyUse::readAndWrite;
+    int m_settleAfterSecs = 20;
     PodSession &m_session;
     QMetaObject::Connection m_endConnection;
     SharedKeyLookup m_sharedKeyLookup;
