@@ -2,6 +2,7 @@
 #include "pod/flows/AuthDataManager.h"
 #include "pod/flows/ClientCredentialsSession.h"
 #include "pod/crypto/Crypto.h"
+#include "pod/crypto/RsaKey.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/errors/PodErrors.h"
@@ -153,6 +154,28 @@ private slots:
         const QByteArray before = runTask(PodResources::getResource(m_session, encUrl));
         QVERIFY_THROWS_EXCEPTION(PodError, runTask(KeyManager::of(m_session).initPodKeys("another key")));
         QCOMPARE(runTask(PodResources::getResource(m_session, encUrl)), before);
+    }
+
+    // A set-up that ended after the key file: set up again with the same key, it completes; with
+    // another key it changes nothing.
+    void aSetUpCutShortIsCompleted()
+    {
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        const QString indUrl = getFileUrl(getIndKeyPath(), m_account.webId);
+        const QString pubUrl = getFileUrl(getPubKeyPath(), m_account.webId);
+        runTask(PodResources::deleteResource(m_session, indUrl, ResourceContentType::turtleText));
+        runTask(PodResources::deleteResource(m_session, pubUrl, ResourceContentType::turtleText));
+        runTask(KeyManager::of(m_session).clear());
+
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(KeyManager::of(m_session).initPodKeys("another key")));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_session, indUrl)), ResourceStatus::notExist);
+        runTask(KeyManager::of(m_session).initPodKeys(securityKey));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(m_session, indUrl)), ResourceStatus::exist);
+        const QByteArray published = KeyFiles::readPublicKeyFile(QString::fromUtf8(runTask(PodResources::getResource(m_session, pubUrl))), pubUrl);
+        const RsaKey privateKey = RsaKey::fromPrivatePem(runTask(KeyManager::of(m_session).getPrivateKey()));
+        QCOMPARE(published, RsaKey::trimPublicPem(privateKey.publicPem()));
+        runTask(PodFiles::writePod(m_session, "after.ttl", "<#a> <#b> \"after\"."));
+        QCOMPARE(runTask(PodFiles::readPod(m_session, "after.ttl")), QString("<#a> <#b> \"after\"."));
     }
 
     void encryptedFilesRoundTrip()

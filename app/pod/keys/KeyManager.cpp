@@ -415,8 +415,11 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
                                                QString::fromLatin1(salt.toBase64()), 2};
         // Never over an existing key file: that would strand every file encrypted under it.
         QCoro::Task<bool> writingKeys = KeyFileRequests::putKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
-        if (!co_await writingKeys)
-            throw PodError(QStringLiteral("The pod already has encryption keys; they were left as they are."));
+        if (!co_await writingKeys) {
+            QCoro::Task<> completing = completeSetUp(securityKey);
+            co_await completing;
+            co_return;
+        }
         QCoro::Task<bool> writingTable = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
         co_await writingTable;
         session->ensureOpen();
@@ -441,6 +444,34 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
         co_await storing;
         session->ensureOpen();
     }
+}
+
+QCoro::Task<> KeyManager::completeSetUp(QString securityKey)
+{
+    // A set-up cut short earlier left the key file: with the key that opens it, the rest is made
+    // now; with any other key nothing is touched.
+    const PodSessionPtr session = this->session();
+    m_encKeyFile.reset();
+    try {
+        QCoro::Task<> verifying = setSecurityKey(securityKey);
+        co_await verifying;
+    } catch (const SecurityKeyVerificationException &) {
+        throw PodError(QStringLiteral("The pod already has encryption keys; they were left as they are."));
+    }
+    session->ensureOpen();
+    QCoro::Task<QByteArray> unlocking = getPrivateKey();
+    const QByteArray privatePem = co_await unlocking;
+    session->ensureOpen();
+    QCoro::Task<bool> writingTable =
+        KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+    co_await writingTable;
+    session->ensureOpen();
+    const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());
+    const QByteArray publicPem = RsaKey::fromPrivatePem(privatePem).publicPem();
+    QCoro::Task<bool> publishing = KeyFileRequests::putKeyFile(session, pubKeyUrl, KeyFiles::writePublicKeyFile(RsaKey::trimPublicPem(publicPem), pubKeyUrl),
+                                                               {"If-None-Match", "*"});
+    co_await publishing;
+    session->ensureOpen();
 }
 
 QCoro::Task<> KeyManager::changeSecurityKey(QString oldKey, QString newKey)

@@ -76,6 +76,7 @@ private:
     QCoro::Task<> changeIndividualKeys(std::function<void(KeyFiles::IndividualKeyTable &)> change);
     QCoro::Task<> writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict);
     QCoro::Task<QByteArray> verify(QString securityKey);
+    QCoro::Task<> completeSetUp(QString securityKey);
     // A key file as stored, with its ETag for conditional writes; none when it does not exist.
     struct StoredKeyFile {
         QString text;
