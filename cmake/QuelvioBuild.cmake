@@ -1,4 +1,4 @@
-# Build-wide settings: language level, fast rebuilds, warnings.
+# Build-wide settings: language level, fast rebuilds, warnings, sanitizers.
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -25,6 +25,18 @@ if(QUELVIO_MOLD)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+include(${CMAKE_CURRENT_LIST_DIR}/QuelvioWerror.cmake)
+
+# For the sanitizer pass of the tests (tools/sanitize.sh): UBSan findings abort like ASan's. Clang 14
+# cannot emit the function-type check for a coroutine ("Cannot represent a difference across
+# sections", LLVM issue 49689), so that one check is off.
+option(QUELVIO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QUELVIO_SANITIZE)
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined
+                 -fno-omit-frame-pointer)
+  add_compile_options(${sanitizers})
+  add_link_options(${sanitizers})
+endif()
 
 # Everything lands beside the host so that it finds data/app.so when run from the build tree.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds Quelvio in build/ (a fixed folder, so ccache hits across clean clones).
+# Usage: tools/build.sh [cmake options...]. QUELVIO_BUILD_DIR names another fixed folder and
+# QUELVIO_BUILD_TARGETS the ninja targets to build there (default: all); tools/sanitize.sh uses both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUELVIO_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # Clang: g++ 12 miscompiles coroutines (a parameter copy destroyed twice, found with
 # AddressSanitizer), and every pod operation here is a coroutine.
 export CC=clang CXX=clang++
-if [ -f "$root/build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$root/build/CMakeCache.txt"; then
-  rm -rf "$root/build"
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
 fi
-cmake -S "$root" -B "$root/build" -G Ninja "$@" >/dev/null
-ninja -C "$root/build"
+cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+ninja -C "$build" ${QUELVIO_BUILD_TARGETS:-}

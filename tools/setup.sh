@@ -22,6 +22,8 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev libopencv-objdetect-dev
   # tests and benchmarks
   xvfb xauth libbenchmark-dev curl
+  # sanitizer and libFuzzer runtimes for clang, and the symbolizer for their reports (tools/sanitize.sh)
+  libclang-rt-14-dev llvm
 )
 # The pod server runs on Node.js; keep a Node that is already installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

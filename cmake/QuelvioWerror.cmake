@@ -1,0 +1,36 @@
+# Warnings are errors in Quelvio's own sources only. Qt's generated sources (moc, rcc, qmlcachegen,
+# QML type registration and plugin stubs) live in the build folder and are not ours to fix, so
+# -Werror goes on each source file of the source tree instead of on whole targets. Runs once the
+# whole project is configured, so every target any CMakeLists.txt adds is covered.
+option(QUELVIO_WERROR "Treat compiler warnings in Quelvio's own sources as errors" ON)
+
+function(quelvio_werror_own_sources directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<" OR NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE in_build)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE in_sources)
+      if(in_sources AND NOT in_build)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    quelvio_werror_own_sources(${subdirectory})
+  endforeach()
+endfunction()
+
+if(QUELVIO_WERROR)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quelvio_werror_own_sources ${PROJECT_SOURCE_DIR})
+endif()
