@@ -18,17 +18,7 @@ QJsonObject action(const char *name)
 
 QUrl controlUrl()
 {
-    QString text = qEnvironmentVariable("QUELVIO_TEST_FAULT_PROXY");
-    if (text.isEmpty()) {
-        const QString path = qEnvironmentVariable("QUELVIO_TEST_FAULT_PROXY_FILE");
-        if (path.isEmpty())
-            throw PodTestError("no fault proxy: run this test through ctest, or set QUELVIO_TEST_FAULT_PROXY to the "
-                               "control URL of tools/pod-server/lib/fault-proxy.cjs");
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PodTestError(("cannot read " + path + ": the PodServerStart test did not start the fault proxy").toStdString());
-        text = QString::fromUtf8(file.readAll()).trimmed();
-    }
+    const QString text = textFromEnvironment("QUELVIO_TEST_FAULT_PROXY", "QUELVIO_TEST_FAULT_PROXY_FILE", QStringLiteral("fault proxy"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("http"))
         throw PodTestError(("the fault proxy's control URL must be http://127.0.0.1:PORT/, not " + text).toStdString());
@@ -37,27 +27,27 @@ QUrl controlUrl()
 
 } // namespace
 
-Fault::Fault() : m_spec(action("pass")) {}
+Fault::Fault() : m_rule(action("pass")) {}
 
-Fault::Fault(QJsonObject spec) : m_spec(std::move(spec)) {}
+Fault::Fault(QJsonObject rule) : m_rule(std::move(rule)) {}
 
 Fault Fault::respond(int status, HeaderList headers, QByteArray body)
 {
-    QJsonObject spec = action("respond");
-    spec.insert(QStringLiteral("status"), status);
+    QJsonObject rule = action("respond");
+    rule.insert(QStringLiteral("status"), status);
     QJsonArray pairs;
     for (const auto &[name, value] : headers)
         pairs.append(QJsonArray{QString::fromLatin1(name), QString::fromUtf8(value)});
-    spec.insert(QStringLiteral("headers"), pairs);
-    spec.insert(QStringLiteral("body"), QString::fromUtf8(body));
-    return Fault(spec);
+    rule.insert(QStringLiteral("headers"), pairs);
+    rule.insert(QStringLiteral("body"), QString::fromUtf8(body));
+    return Fault(rule);
 }
 
 Fault Fault::delay(std::chrono::milliseconds wait)
 {
-    QJsonObject spec = action("delay");
-    spec.insert(QStringLiteral("delayMs"), qint64(wait.count()));
-    return Fault(spec);
+    QJsonObject rule = action("delay");
+    rule.insert(QStringLiteral("delayMs"), qint64(wait.count()));
+    return Fault(rule);
 }
 
 Fault Fault::hang()
@@ -87,17 +77,17 @@ Fault Fault::truncateAnswer()
 
 Fault Fault::nth(int n) const
 {
-    QJsonObject spec = m_spec;
-    spec.insert(QStringLiteral("skip"), n - 1);
-    spec.insert(QStringLiteral("times"), 1);
-    return Fault(spec);
+    QJsonObject rule = m_rule;
+    rule.insert(QStringLiteral("skip"), n - 1);
+    rule.insert(QStringLiteral("times"), 1);
+    return Fault(rule);
 }
 
 Fault Fault::times(int n) const
 {
-    QJsonObject spec = m_spec;
-    spec.insert(QStringLiteral("times"), n);
-    return Fault(spec);
+    QJsonObject rule = m_rule;
+    rule.insert(QStringLiteral("times"), n);
+    return Fault(rule);
 }
 
 QByteArray SeenRequest::header(const QByteArray &name) const
@@ -127,10 +117,10 @@ int FaultProxy::addRule(const QByteArray &method, const QUrl &resource, const Fa
 
 int FaultProxy::addPatternRule(const QByteArray &method, const QString &pathPattern, const Fault &fault)
 {
-    QJsonObject spec = fault.spec();
-    spec.insert(QStringLiteral("method"), QString::fromLatin1(method));
-    spec.insert(QStringLiteral("path"), pathPattern);
-    const int id = call("POST", QStringLiteral("rules"), spec).value(QStringLiteral("id")).toInt();
+    QJsonObject rule = fault.rule();
+    rule.insert(QStringLiteral("method"), QString::fromLatin1(method));
+    rule.insert(QStringLiteral("path"), pathPattern);
+    const int id = call("POST", QStringLiteral("rules"), rule).value(QStringLiteral("id")).toInt();
     m_rules.append(id);
     return id;
 }

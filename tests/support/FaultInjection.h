@@ -45,12 +45,12 @@ public:
     // Catches n matching requests, then lets the rest pass.
     [[nodiscard]] Fault times(int n) const;
 
-    [[nodiscard]] const QJsonObject &spec() const { return m_spec; }
+    [[nodiscard]] const QJsonObject &rule() const { return m_rule; }
 
 private:
-    explicit Fault(QJsonObject spec);
+    explicit Fault(QJsonObject rule);
 
-    QJsonObject m_spec;
+    QJsonObject m_rule;
 };
 
 // A request a rule matched, as it reached the proxy.

@@ -78,19 +78,23 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &service)
+{
+    const QString text = qEnvironmentVariable(valueVariable);
+    if (!text.isEmpty())
+        return text;
+    const QString path = qEnvironmentVariable(fileVariable);
+    if (path.isEmpty())
+        throw PodTestError(QStringLiteral("no %1: run this test through ctest, or set %2").arg(service, QLatin1String(valueVariable)).toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PodTestError(QStringLiteral("cannot read %1: the PodServerStart test did not start the %2").arg(path, service).toStdString());
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
 QUrl podServerBaseUrl()
 {
-    QString text = qEnvironmentVariable("QUELVIO_TEST_POD_BASE");
-    if (text.isEmpty()) {
-        const QString path = qEnvironmentVariable("QUELVIO_TEST_POD_BASE_FILE");
-        if (path.isEmpty())
-            throw PodTestError("no test pod server: run this test through ctest, or set QUELVIO_TEST_POD_BASE "
-                               "to the base URL of a server from tools/pod-server/start-server.sh");
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PodTestError(("cannot read " + path + ": the PodServerStart test did not start the server").toStdString());
-        text = QString::fromUtf8(file.readAll()).trimmed();
-    }
+    const QString text = textFromEnvironment("QUELVIO_TEST_POD_BASE", "QUELVIO_TEST_POD_BASE_FILE", QStringLiteral("test pod server"));
     const QUrl url(text, QUrl::StrictMode);
     // Any other host makes the server treat every signed-in request as anonymous.
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != QLatin1String("localhost")

@@ -31,6 +31,11 @@ public:
 // QUELVIO_TEST_POD_BASE_FILE, which the fixture writes. Throws PodTestError when neither works.
 QUrl podServerBaseUrl();
 
+// The text of the variable `valueVariable`, else the trimmed contents of the file the variable
+// `fileVariable` names (which the PodServer fixture writes). `service` names what is looked for
+// in the errors. Throws PodTestError when neither gives anything.
+QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &service);
+
 // A fresh account on the test server with a password login, a pod and client credentials.
 struct PodAccount {
     QString webId;

@@ -83,14 +83,19 @@ bool KeyManager::tableOpensWith(const KeyFiles::IndividualKeyTable &table, const
     return true;
 }
 
-std::optional<QByteArray> KeyManager::masterKeyFor(const QString &securityKey, const KeyFiles::EncryptionKeyFile &file) const
+QCoro::Task<std::optional<QByteArray>> KeyManager::masterKeyFor(QString securityKey, KeyFiles::EncryptionKeyFile file)
 {
-    const KeyDerivation::DerivedKeys derived =
-        file.version == 1 ? KeyDerivation::version1(securityKey)
-                          : KeyDerivation::version2(securityKey, Crypto::fromBase64Strict(file.saltText.toLatin1()));
+    KeyDerivation::DerivedKeys derived;
+    if (file.version == 1) {
+        derived = KeyDerivation::version1(securityKey);
+    } else {
+        QCoro::Task<KeyDerivation::DerivedKeys> deriving =
+            KeyFileRequests::deriveVersion2(securityKey, Crypto::fromBase64Strict(file.saltText.toLatin1()));
+        derived = co_await deriving;
+    }
     if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
-        return std::nullopt;
-    return derived.masterKey;
+        co_return std::nullopt;
+    co_return derived.masterKey;
 }
 
 QCoro::Task<> KeyManager::reencryptTable(QByteArray fromMasterKey, QByteArray toMasterKey)
@@ -151,7 +156,9 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
     m_encKeyFile.reset();
     m_individualKeys.reset();
 
-    const std::optional<QByteArray> currentMaster = masterKeyFor(securityKey, KeyFiles::readEncryptionKeyFile(current->text, encUrl));
+    QCoro::Task<std::optional<QByteArray>> derivingCurrent = masterKeyFor(securityKey, KeyFiles::readEncryptionKeyFile(current->text, encUrl));
+    const std::optional<QByteArray> currentMaster = co_await derivingCurrent;
+    session->ensureOpen();
     if (currentMaster) {
         // The new key file is in place: finish with the former master key the journal holds.
         if (!tableOpensWith(table.table, *currentMaster)) {
@@ -162,7 +169,9 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
         }
         QUELVIO_LOG << "Finished the change of the security key that an earlier run began";
     } else {
-        const std::optional<QByteArray> formerMaster = masterKeyFor(securityKey, journal.former);
+        QCoro::Task<std::optional<QByteArray>> derivingFormer = masterKeyFor(securityKey, journal.former);
+        const std::optional<QByteArray> formerMaster = co_await derivingFormer;
+        session->ensureOpen();
         if (!formerMaster || !tableOpensWith(table.table, *formerMaster))
             co_return; // this key opens neither side: verification says so
         // The individual keys are still the former ones: put the former key file back.

@@ -86,14 +86,18 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
     session->ensureOpen();
     if (file.version > 2)
         throw PodError(QStringLiteral("The keys of this pod are of version %1, which this version of Quelvio cannot read.").arg(file.version));
+    if (file.version >= 2 && file.saltText.isEmpty())
+        throw PodError(QStringLiteral("Missing key-derivation salt for a version %1 POD!").arg(file.version));
+    QCoro::Task<std::optional<QByteArray>> deriving = masterKeyFor(securityKey, file);
+    const std::optional<QByteArray> master = co_await deriving;
+    session->ensureOpen();
+    if (!master)
+        throw verificationFailure();
     if (file.version == 1) {
-        const KeyDerivation::DerivedKeys derived = KeyDerivation::version1(securityKey);
-        if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
-            throw verificationFailure();
         QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
         bool migratedElsewhere = false;
         try {
-            QCoro::Task<> migrating = rekey(securityKey, derived.masterKey, false);
+            QCoro::Task<> migrating = rekey(securityKey, *master, false);
             co_await migrating;
         } catch (const KeyFilesChangedError &) {
             // Another installation migrated first: its result is what this one uses.
@@ -106,17 +110,9 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
         QCoro::Task<QByteArray> again = verify(securityKey);
         co_return co_await again;
     }
-    if (file.saltText.isEmpty())
-        throw PodError(QStringLiteral("Missing key-derivation salt for a version %1 POD!").arg(file.version));
-    const QByteArray salt = Crypto::fromBase64Strict(file.saltText.toLatin1());
-    QCoro::Task<KeyDerivation::DerivedKeys> deriving = KeyFileRequests::deriveVersion2(securityKey, salt);
-    const KeyDerivation::DerivedKeys derived = co_await deriving;
-    session->ensureOpen();
-    if (!Crypto::constantTimeEquals(derived.verificationKey, file.verificationKey.toLatin1()))
-        throw verificationFailure();
-    m_salt = salt;
-    m_masterKey = derived.masterKey;
-    co_return derived.masterKey;
+    m_salt = Crypto::fromBase64Strict(file.saltText.toLatin1());
+    m_masterKey = *master;
+    co_return copyOf(*master);
 }
 
 QCoro::Task<bool> KeyManager::hasSecurityKey()
@@ -259,22 +255,14 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
     const PodSessionPtr session = this->session();
     const QString url = indKeyUrl();
     const QString owner = webId();
-    PodRequest request{"GET", QUrl(url), {{"Accept", "text/turtle"}, {"Cache-Control", "no-cache"}}, {}};
-    QCoro::Task<PodResponse> reading = session->send(request);
-    const PodResponse response = co_await reading;
-    session->ensureOpen();
-    if (response.status == 404)
+    QCoro::Task<std::optional<StoredKeyFile>> reading = fetchKeyFile(url);
+    const std::optional<StoredKeyFile> stored = co_await reading;
+    if (!stored)
         co_return IndividualKeyFile{};
-    if (response.status != 200)
-        throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
-    // Only a 404 means absent: an empty file is damage, never a table to start afresh.
-    if (response.body.trimmed().isEmpty())
-        throw PodError(QStringLiteral("The key file %1 is empty.").arg(url));
     auto urlOfPath = [&owner](const QString &path) {
         return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
     };
-    co_return IndividualKeyFile{KeyFiles::readIndividualKeyFile(QString::fromUtf8(response.body), url, urlOfPath),
-                                response.header("ETag")};
+    co_return IndividualKeyFile{KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath), stored->etag};
 }
 
 QCoro::Task<> KeyManager::loadIndividualKeys()

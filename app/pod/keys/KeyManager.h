@@ -100,7 +100,9 @@ private:
     // Individual keys encrypted under the master key, re-encrypted under another.
     QCoro::Task<> reencryptTable(QByteArray fromMasterKey, QByteArray toMasterKey);
     [[nodiscard]] bool tableOpensWith(const KeyFiles::IndividualKeyTable &table, const QByteArray &masterKey) const;
-    [[nodiscard]] std::optional<QByteArray> masterKeyFor(const QString &securityKey, const KeyFiles::EncryptionKeyFile &file) const;
+    // The master key the security key derives for this key file (off the UI thread), or none
+    // when the key does not open it.
+    static QCoro::Task<std::optional<QByteArray>> masterKeyFor(QString securityKey, KeyFiles::EncryptionKeyFile file);
     QByteArray decryptIndividualKey(const KeyFiles::IndividualKeyEntry &entry, const QByteArray &masterKey) const;
     KeyFiles::IndividualKeyEntry encryptIndividualKey(const QString &path, const QByteArray &key, const QByteArray &masterKey) const;
     void forgetInMemory();
