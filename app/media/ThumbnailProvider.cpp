@@ -5,6 +5,7 @@
 #include "library/DemoLibrary.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 
@@ -54,15 +55,24 @@ private:
 
 } // namespace
 
-ThumbnailProvider::ThumbnailProvider()
+ThumbnailProvider::ThumbnailProvider() : m_pool(new QThreadPool(QCoreApplication::instance()))
 {
-    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    m_pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    // Quitting waits for the decodes already running, not for those nobody started yet.
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, m_pool, &QThreadPool::clear);
+}
+
+ThumbnailProvider::~ThumbnailProvider()
+{
+    if (m_pool)
+        m_pool->clear();
+    delete m_pool;
 }
 
 QQuickImageResponse *ThumbnailProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     auto *response = new ThumbnailResponse(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
-    m_pool.start(response);
+    m_pool->start(response);
     return response;
 }
 

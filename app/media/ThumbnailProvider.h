@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQuick/QQuickAsyncImageProvider>
+#include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 
 // Serves "image://thumbnails/<item url>": the item's picture decoded and downscaled on a worker
@@ -8,6 +9,7 @@
 class ThumbnailProvider : public QQuickAsyncImageProvider {
 public:
     ThumbnailProvider();
+    ~ThumbnailProvider() override;
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
@@ -16,5 +18,7 @@ public:
     [[nodiscard]] static QImage decodeToCover(const QByteArray &bytes, const QSize &cover, QString *error = nullptr);
 
 private:
-    QThreadPool m_pool;
+    // A child of the application as well: Qt may keep the provider past the application's end, and
+    // decodes still running then would read the library data while the process frees it.
+    QPointer<QThreadPool> m_pool;
 };

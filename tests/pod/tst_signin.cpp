@@ -206,6 +206,11 @@ private slots:
         // The port is free again for the next Login.
         QTcpServer next;
         QVERIFY(next.listen(QHostAddress::LocalHost, QUrl(m_redirect).port()));
+        // The browser goes with this test, so it finishes first: gone while its coroutine waits for
+        // the provider, that coroutine would be stranded and leak. The provider may be fetching the
+        // client document from this port, and a listener that never answers would hold it up.
+        next.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->redirect().isEmpty() || !browser->failure().isEmpty(), 30'000);
     }
 
     // Login, Cancel, Login again at once: the first attempt ends while the second runs, and must
