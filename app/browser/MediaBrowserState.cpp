@@ -67,10 +67,10 @@ QCoro::Task<> MediaBrowserState::start()
     }
     QPointer<MediaBrowserState> self(this);
     try {
-        const PodLibrary &library = m_models->mediaIndex()->podLibrary();
-        if (!library.rootPath)
+        const std::shared_ptr<LibrarySource> library = m_models->mediaIndex()->source();
+        if (!library)
             throw QuelvioError(QStringLiteral("The album cannot be read yet."));
-        m_rootPath = m_currentPath = library.rootPath();
+        m_rootPath = m_currentPath = library->rootPath();
         co_await reload();
     } catch (const QuelvioError &failure) {
         if (!self)
@@ -114,10 +114,10 @@ QCoro::Task<> MediaBrowserState::reloadLibrary()
     m_errorText.clear();
     recompute();
     try {
-        const PodLibrary &library = m_models->mediaIndex()->podLibrary();
-        if (!library.list)
+        const std::shared_ptr<LibrarySource> library = m_models->mediaIndex()->source();
+        if (!library)
             throw QuelvioError(QStringLiteral("The album cannot be read yet."));
-        QCoro::Task<QList<MediaItem>> listing = library.list(m_currentPath);
+        QCoro::Task<QList<MediaItem>> listing = library->listFolder(m_currentPath);
         QList<MediaItem> listed = co_await listing;
         if (!attempt)
             co_return;

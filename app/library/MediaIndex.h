@@ -1,19 +1,14 @@
 #pragma once
 
-#include "library/LibraryWalk.h"
+#include "library/LibrarySource.h"
 #include "library/MediaItem.h"
 #include "library/SharedItemsSource.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
-
-// Where the signed-in user's library lives and how to list one of its folders.
-struct PodLibrary {
-    std::function<QString()> rootPath;
-    FolderLister list;
-};
 
 // Every photo and video of the library, or the demonstration library while nobody is signed in.
 class MediaIndex : public QObject {
@@ -40,11 +35,13 @@ public:
     [[nodiscard]] const std::optional<QDateTime> &refreshedAt() const { return m_refreshedAt; }
     [[nodiscard]] QString refreshedAtText() const;
 
-    void setPodLibrary(PodLibrary library) { m_podLibrary = std::move(library); }
-    [[nodiscard]] const PodLibrary &podLibrary() const { return m_podLibrary; }
+    // The signed-in user's library; another user's replaces everything the index held.
+    void setSource(std::shared_ptr<LibrarySource> source);
+    [[nodiscard]] const std::shared_ptr<LibrarySource> &source() const { return m_source; }
 
+    // A call while a walk runs waits for it; when it asks for fresh items, one more walk follows.
     QCoro::Task<> refresh(bool force = false);
-    void invalidate() { m_stale = true; }
+    void invalidate();
     // Drops what the signed-out user's pod gave; the next refresh starts from nothing.
     void forgetUser();
     void dispose();
@@ -56,7 +53,11 @@ private:
     QCoro::Task<> readPod(bool force);
 
     QPointer<SharedItemsSource> m_sharedWithMe;
-    PodLibrary m_podLibrary;
+    std::shared_ptr<LibrarySource> m_source;
+    // Finished when the running refresh ends; waiters share it.
+    QFuture<void> m_running;
+    // Asked for fresh items while a walk ran: walk once more.
+    bool m_again = false;
     QList<MediaItem> m_ownItems;
     bool m_demonstration = false;
     bool m_loading = false;

@@ -7,7 +7,11 @@
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
 #include "people/People.h"
+#include "pod/flows/AuthDataManager.h"
 #include "shell/ViewPrefs.h"
+#include "signin/SolidAuthHandler.h"
+#include "storage/PodMediaService.h"
+#include "storage/PodKeys.h"
 
 ModelSet::ModelSet(QObject *parent) : QObject(parent)
 {
@@ -21,12 +25,34 @@ ModelSet::ModelSet(QObject *parent) : QObject(parent)
     add<SharedWithMe>(QStringLiteral("SharedWithMe"), [this] { return new SharedWithMe(this); });
     add<AlbumSharing>(QStringLiteral("AlbumSharing"), [this] { return new AlbumSharing(this); });
     // Registered after SharedWithMe so that creating it can read that model.
-    add<MediaIndex>(QStringLiteral("MediaIndex"), [this] { return new MediaIndex(sharedWithMe(), this); });
+    add<MediaIndex>(QStringLiteral("MediaIndex"), [this] {
+        auto *index = new MediaIndex(sharedWithMe(), this);
+        index->setSource(m_storage);
+        return index;
+    });
     add<People>(QStringLiteral("People"), [this] { return new People(this); });
     connect(&SignInState::instance(), &SignInState::changed, this, [this] {
         if (!SignInState::instance().isSignedIn())
             forgetUserData();
     });
+}
+
+void ModelSet::componentComplete()
+{
+    AuthDataManager &auth = SolidAuthHandler::of(this).auth();
+    connect(&auth, &AuthDataManager::sessionChanged, this, [this, &auth] { installSession(auth.session()); });
+    installSession(auth.session());
+}
+
+void ModelSet::installSession(const PodSessionPtr &session)
+{
+    if (m_storage && session && m_storage->session() == session)
+        return;
+    if (m_storage)
+        m_storage->keys().reset();
+    m_storage = session ? PodMediaService::create(session) : nullptr;
+    if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
+        index->setSource(m_storage);
 }
 
 void ModelSet::forgetUserData()

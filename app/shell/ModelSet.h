@@ -1,11 +1,15 @@
 #pragma once
 
+#include "pod/transport/PodSession.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class ViewPrefs;
 class Favourites;
@@ -14,6 +18,7 @@ class SharedWithMe;
 class AlbumSharing;
 class MediaIndex;
 class People;
+class PodMediaService;
 
 Q_MOC_INCLUDE("shell/ViewPrefs.h")
 Q_MOC_INCLUDE("albums/Favourites.h")
@@ -23,10 +28,12 @@ Q_MOC_INCLUDE("albums/AlbumSharing.h")
 Q_MOC_INCLUDE("library/MediaIndex.h")
 Q_MOC_INCLUDE("people/People.h")
 
-// The seven long-lived models every screen shares. Each is created the first time a screen reads
-// it and lives as long as the set.
-class ModelSet : public QObject {
+// The seven long-lived models every screen shares, and the signed-in user's storage they read.
+// Each model is created the first time a screen reads it and lives as long as the set; the
+// storage comes with each sign-in and goes at sign-out.
+class ModelSet : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(ViewPrefs *viewPrefs READ viewPrefs CONSTANT)
     Q_PROPERTY(Favourites *favourites READ favourites CONSTANT)
@@ -46,6 +53,15 @@ public:
     [[nodiscard]] AlbumSharing *albumSharing();
     [[nodiscard]] MediaIndex *mediaIndex();
     [[nodiscard]] People *people();
+
+    // The signed-in user's media storage; null while nobody is signed in.
+    [[nodiscard]] const std::shared_ptr<PodMediaService> &storage() const { return m_storage; }
+    // Installs the storage of the session (null: nobody is signed in) into the models.
+    void installSession(const PodSessionPtr &session);
+
+    void classBegin() override {}
+    // Follows the sign-ins of the engine's login from here on.
+    void componentComplete() override;
 
     // Started once the frame has drawn, so loading never delays the first picture.
     Q_INVOKABLE void loadFrameModels();
@@ -79,4 +95,5 @@ private:
 
     std::vector<Registration> m_registrations;
     QStringList m_created;
+    std::shared_ptr<PodMediaService> m_storage;
 };

@@ -2,8 +2,8 @@
 
 #include "core/Detach.h"
 #include "pod/flows/AuthDataManager.h"
-#include "signin/PodSetup.h"
-#include "signin/PodStructure.h"
+#include "pod/flows/PodSetup.h"
+#include "pod/flows/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
 #include "signin/SolidAuthHandler.h"
 #include "signin/SolidLoginController.h"

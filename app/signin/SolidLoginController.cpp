@@ -12,7 +12,7 @@
 #include "pod/flows/SolidAuthSessionStore.h"
 #include "pod/flows/SolidAuthentication.h"
 #include "signin/NetworkDiagnosis.h"
-#include "signin/PodStructure.h"
+#include "pod/flows/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
 #include "signin/SignInSettings.h"
 #include "signin/SolidLoginStatusNotifier.h"

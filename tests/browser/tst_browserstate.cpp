@@ -10,6 +10,8 @@
 #include "shell/ViewPrefs.h"
 
 #include <QtCore/QSettings>
+#include "ScriptedLibrary.h"
+
 #include <QtTest/QtTest>
 
 namespace {
@@ -128,14 +130,14 @@ private slots:
         SignInState::instance().setSignedIn(true);
         ModelSet models;
         QList<MediaItem> listing{photo("data/a.jpg"), photo("data/b.jpg"), folder("data/trips")};
-        models.mediaIndex()->setPodLibrary({[] { return QString("data"); }, [&listing](QString path) -> QCoro::Task<QList<MediaItem>> {
+        models.mediaIndex()->setSource(scriptedLibrary("data", [&listing](QString path) -> QCoro::Task<QList<MediaItem>> {
                                                 QList<MediaItem> items;
                                                 for (const MediaItem &item : listing) {
                                                     if (item.parentPath() == path)
                                                         items.append(item);
                                                 }
                                                 co_return items;
-                                            }});
+                                            }));
         models.viewPrefs()->setViewMode(MediaViewMode::list);
         auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
@@ -156,9 +158,9 @@ private slots:
     {
         SignInState::instance().setSignedIn(true);
         ModelSet models;
-        models.mediaIndex()->setPodLibrary({[] { return QString("quelvio/data"); }, [](QString path) -> QCoro::Task<QList<MediaItem>> {
+        models.mediaIndex()->setSource(scriptedLibrary("quelvio/data", [](QString path) -> QCoro::Task<QList<MediaItem>> {
                                                 co_return QList<MediaItem>{photo(path + "/x.jpg")};
-                                            }});
+                                            }));
         auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         QVERIFY(state->breadcrumbSegments().isEmpty());
@@ -183,13 +185,13 @@ private slots:
         SignInState::instance().setSignedIn(true);
         ModelSet models;
         bool slowAnswered = false;
-        models.mediaIndex()->setPodLibrary({[] { return QString("data"); }, [&slowAnswered](QString path) -> QCoro::Task<QList<MediaItem>> {
+        models.mediaIndex()->setSource(scriptedLibrary("data", [&slowAnswered](QString path) -> QCoro::Task<QList<MediaItem>> {
                                                 const bool slow = path.endsWith("slow");
                                                 QCoro::Task<> waiting = pause(slow ? 300 : 10);
                                                 co_await waiting;
                                                 slowAnswered = slowAnswered || slow;
                                                 co_return QList<MediaItem>{photo(path + "/x.jpg")};
-                                            }});
+                                            }));
         auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         state->openFolder("data/slow");
@@ -206,11 +208,11 @@ private slots:
         SignInState::instance().setSignedIn(true);
         ModelSet models;
         bool fail = false;
-        models.mediaIndex()->setPodLibrary({[] { return QString("data"); }, [&fail](QString path) -> QCoro::Task<QList<MediaItem>> {
+        models.mediaIndex()->setSource(scriptedLibrary("data", [&fail](QString path) -> QCoro::Task<QList<MediaItem>> {
                                                 if (fail)
                                                     throw QuelvioError("The pod could not be reached.");
                                                 co_return QList<MediaItem>{photo(path + "/x.jpg")};
-                                            }});
+                                            }));
         auto state = pageFor(models, LibrarySection::Library);
         QTRY_VERIFY(!state->loadingShown());
         fail = true;

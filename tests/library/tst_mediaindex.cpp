@@ -3,6 +3,8 @@
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
 
+#include "ScriptedLibrary.h"
+
 #include <QtTest/QtTest>
 
 namespace {
@@ -75,14 +77,14 @@ private slots:
         MediaIndex index(&shared);
         QStringList listed;
         // The root holds 401 subfolders.
-        index.setPodLibrary({[] { return QString("data"); }, treeLister([](const QString &path) {
+        index.setSource(scriptedLibrary("data", treeLister([](const QString &path) {
                                  QStringList children;
                                  if (path == "data") {
                                      for (int i = 0; i < 401; ++i)
                                          children << QString("data/f%1").arg(i);
                                  }
                                  return children;
-                             }, &listed)});
+                             }, &listed)));
         QCoro::waitFor(index.refresh());
         QVERIFY(index.error().isEmpty());
         QVERIFY(index.truncated());
@@ -99,8 +101,7 @@ private slots:
         FakeShared shared;
         MediaIndex index(&shared);
         QStringList listed;
-        index.setPodLibrary({[] { return QString("data"); },
-                             treeLister([](const QString &path) { return QStringList{path + "/d"}; }, &listed)});
+        index.setSource(scriptedLibrary("data", treeLister([](const QString &path) { return QStringList{path + "/d"}; }, &listed)));
         QCoro::waitFor(index.refresh());
         QVERIFY(index.truncated());
         QCOMPARE(listed.size(), 13); // the root and twelve levels below it
@@ -113,7 +114,7 @@ private slots:
         FakeShared shared;
         shared.items = {photo("http://localhost/bob/shared.jpg")};
         MediaIndex index(&shared);
-        index.setPodLibrary({[] { return QString("data"); }, treeLister([](const QString &) { return QStringList(); })});
+        index.setSource(scriptedLibrary("data", treeLister([](const QString &) { return QStringList(); })));
         QCoro::waitFor(index.refresh());
         QCOMPARE(index.items().size(), 2);
         QCOMPARE(index.items().last().path(), QString("http://localhost/bob/shared.jpg"));
@@ -125,11 +126,11 @@ private slots:
         FakeShared shared;
         MediaIndex index(&shared);
         bool fail = false;
-        index.setPodLibrary({[] { return QString("data"); }, [&fail](QString path) -> QCoro::Task<QList<MediaItem>> {
+        index.setSource(scriptedLibrary("data", [&fail](QString path) -> QCoro::Task<QList<MediaItem>> {
                                  if (fail)
                                      throw QuelvioError("The folder could not be listed.");
                                  co_return QList<MediaItem>{photo(path + "/p.jpg")};
-                             }});
+                             }));
         QCoro::waitFor(index.refresh());
         QCOMPARE(index.items().size(), 1);
 
@@ -150,7 +151,7 @@ private slots:
     {
         FakeShared shared;
         MediaIndex index(&shared);
-        index.setPodLibrary({[] { return QString("data"); }, treeLister([](const QString &) { return QStringList(); })});
+        index.setSource(scriptedLibrary("data", treeLister([](const QString &) { return QStringList(); })));
         SignInState::instance().setSignedIn(true);
         QCoro::waitFor(index.refresh());
         QCOMPARE(index.items().size(), 1);
@@ -162,33 +163,64 @@ private slots:
 
         // Signing in again never lets a sample item pass for the user's own.
         SignInState::instance().setSignedIn(true);
-        index.setPodLibrary({[] { return QString("data"); }, [](QString) -> QCoro::Task<QList<MediaItem>> {
+        index.setSource(scriptedLibrary("data", [](QString) -> QCoro::Task<QList<MediaItem>> {
                                  throw QuelvioError("Offline.");
                                  co_return QList<MediaItem>{};
-                             }});
+                             }));
         QCoro::waitFor(index.refresh());
         QVERIFY(index.items().isEmpty());
     }
 
-    void refreshWhileRunningReturnsAtOnce()
+    // A refresh asked for while a walk runs waits for it, and a forced one (or an invalidation)
+    // gets a walk of its own after it: an upload made meanwhile must show.
+    void refreshWhileRunningWaitsAndWalksAgainWhenAsked()
     {
         SignInState::instance().setSignedIn(true);
         FakeShared shared;
         MediaIndex index(&shared);
         int listings = 0;
-        index.setPodLibrary({[] { return QString("data"); }, [&listings](QString path) -> QCoro::Task<QList<MediaItem>> {
+        index.setSource(scriptedLibrary("data", [&listings](QString path) -> QCoro::Task<QList<MediaItem>> {
                                  ++listings;
                                  QCoro::Task<> waiting = pause(50);
                                  co_await waiting;
                                  co_return QList<MediaItem>{photo(path + "/p.jpg")};
-                             }});
+                             }));
         QCoro::Task<> first = index.refresh();
         QVERIFY(index.loading());
-        QCoro::waitFor(index.refresh(true));
-        QVERIFY(index.loading());
-        QCoro::waitFor(first);
-        QCOMPARE(listings, 1);
+        QCoro::waitFor(index.refresh());
         QVERIFY(!index.loading());
+        QCOMPARE(listings, 1);
+
+        QCoro::Task<> second = index.refresh(true);
+        QVERIFY(index.loading());
+        index.invalidate();
+        QCoro::waitFor(index.refresh(true));
+        QVERIFY(!index.loading());
+        QCOMPARE(listings, 3); // the walk that ran, and one more for both requests
+        QCoro::waitFor(second);
+        QVERIFY(!index.stale());
+    }
+
+    void anotherUsersLibraryReplacesEverything()
+    {
+        SignInState::instance().setSignedIn(true);
+        FakeShared shared;
+        MediaIndex index(&shared);
+        index.setSource(scriptedLibrary("data", [](QString path) -> QCoro::Task<QList<MediaItem>> {
+            co_return QList<MediaItem>{photo(path + "/alice.jpg")};
+        }, "http://localhost:3000/alice/profile/card#me"));
+        QCoro::waitFor(index.refresh());
+        QCOMPARE(index.items().size(), 1);
+
+        index.setSource(scriptedLibrary("data", [](QString) -> QCoro::Task<QList<MediaItem>> {
+            throw QuelvioError("Offline.");
+            co_return QList<MediaItem>{};
+        }, "http://localhost:3000/bob/profile/card#me"));
+        QVERIFY(index.items().isEmpty());
+        // Not even a failed walk of the next user's library brings the former one's back.
+        QCoro::waitFor(index.refresh());
+        QVERIFY(index.items().isEmpty());
+        QVERIFY(!index.error().isEmpty());
     }
 };
 

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(read.out, QByteArray("<#a> <#b> \"hello\"."));
         const QByteArray stored = run({"get", podRoot() + "quelvio/data/hello.ttl"}).out;
         QVERIFY(stored.contains("encData") && !stored.contains("\"hello\""));
-        QCOMPARE(run({"ls", "quelvio/data"}).out, QByteArray("hello.ttl\n"));
+        QCOMPARE(run({"ls", "quelvio/data"}).out, QByteArray("hello.ttl\thello.ttl\t\n"));
         QCOMPARE(run({"status", "quelvio/data/hello.ttl"}).out, QByteArray("exist\n"));
         QCOMPARE(run({"status", "quelvio/data/nothing.ttl"}).out, QByteArray("notExist\n"));
     }
@@ -95,6 +95,68 @@ private slots:
         const Result usage = run({"grant", path, "--modes", "read"}, {}, "tool security key", ownerProfile);
         QVERIFY(usage.exitCode != 0);
         QVERIFY(usage.err.contains("--authenticated"));
+    }
+
+    void storesListsAndReadsMedia()
+    {
+        QTemporaryDir files;
+        QFile photo(files.filePath("Beach Day.JPG"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray("\xff\xd8 not really a jpeg \x00\x01", 24).repeated(1000);
+        photo.write(bytes);
+        photo.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0)), QFileDevice::FileModificationTime);
+        photo.close();
+
+        const Result put = run({"put", photo.fileName(), "quelvio/data/trip"});
+        QCOMPARE(put.exitCode, 0);
+        const QString stored = QString::fromUtf8(put.out.trimmed());
+        QVERIFY2(QRegularExpression("^quelvio/data/trip/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$").match(stored).hasMatch(), put.out.constData());
+
+        const QList<QByteArray> root = run({"ls", "quelvio/data"}).out.split('\n');
+        QVERIFY(root.contains("trip/\ttrip/\t"));
+        const QByteArray trip = run({"ls", "quelvio/data/trip"}).out;
+        QCOMPARE(trip, (stored.section('/', -1) + "\tBeach Day.JPG\t2024-05-01T10:00:00.000\n").toUtf8());
+
+        QCOMPARE(run({"get-media", stored}).out, bytes);
+        const QString copy = files.filePath("copy.jpg");
+        QCOMPARE(run({"get-media", stored, copy}).exitCode, 0);
+        QFile copied(copy);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), bytes);
+        // What is stored is an encrypted envelope, not the picture.
+        QVERIFY(!run({"get", podRoot() + stored}).out.contains("not really a jpeg"));
+
+        QFile notes(files.filePath("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        const Result refused = run({"put", notes.fileName()});
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY(refused.err.contains("extension"));
+    }
+
+    // A pod set up by the tool is set up as the application's first sign-in sets it up: it can
+    // receive what others share.
+    void initSetsUpAPodThatReceivesGrants()
+    {
+        setAppDirName("quelvio");
+        QNetworkAccessManager network;
+        const QuelvioTest::PodAccount fresh =
+            QuelvioTest::runTask(QuelvioTest::createPodAccount(network, QuelvioTest::podServerBaseUrl(), "tool-fresh"));
+        const QString freshProfile = writeProfile("fresh.json", fresh);
+        QCOMPARE(run({"init"}, {}, "fresh key", freshProfile).exitCode, 0);
+        QCOMPARE(run({"status", "quelvio/logs/permissions-log.ttl"}, {}, "fresh key", freshProfile).out, QByteArray("exist\n"));
+        QCOMPARE(run({"status", "quelvio/shared/"}, {}, "fresh key", freshProfile).out, QByteArray("exist\n"));
+        // Running it again changes nothing and still needs the right key.
+        QCOMPARE(run({"init"}, {}, "fresh key", freshProfile).exitCode, 0);
+        QVERIFY(run({"init"}, {}, "another key", freshProfile).exitCode != 0);
+
+        const GrantTestPods::User owner = GrantTestPods::createUser("tool-giver", "tool security key");
+        const QString ownerProfile = writeProfile("giver.json", owner.account);
+        const QString path = "quelvio/data/gift.ttl";
+        QCOMPARE(run({"write", path}, "<#a> <#b> \"gift\".", "tool security key", ownerProfile).exitCode, 0);
+        const Result granted = run({"grant", path, "--modes", "read", "--to", fresh.webId}, {}, "tool security key", ownerProfile);
+        QCOMPARE(granted.out, QByteArray("success\n"));
+        QCOMPARE(run({"read", owner.url(path)}, {}, "fresh key", freshProfile).out, QByteArray("<#a> <#b> \"gift\"."));
     }
 
     // Without a profile the tool acts as whoever signed in to Quelvio on this machine.

@@ -11,6 +11,10 @@
 #include "pod/transport/PodHttpClient.h"
 #include "pod/flows/SolidAuthentication.h"
 #include "shell/AppEntry.h"
+#include "pod/flows/ClientCredentialsSession.h"
+#include "pod/keys/KeyManager.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
@@ -120,6 +124,18 @@ class TestSignInScreens : public QObject {
         return text && text->isVisible() ? text->property("text").toString() : QString();
     }
 
+    void storeInPod(const QString &name)
+    {
+        const PodSessionPtr session = AuthDataManager::openSession(
+            runTask(ClientCredentialsSession::signIn({m_account.webId, m_account.clientId, m_account.clientSecret})));
+        KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+        runTask(KeyManager::of(session).setSecurityKey("correct horse battery"));
+        const std::shared_ptr<PodMediaService> media = PodMediaService::create(session);
+        const QString path = runTask(media->newStoredPath(media->rootPath(), name));
+        runTask(media->names().set(path, name, QDateTime(QDate(2024, 5, 1), QTime(6, 30))));
+        runTask(media->writeMedia(path, "not a real picture", name));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -202,17 +218,25 @@ private slots:
         QVERIFY(runTask(LoginRecord::read()));
     }
 
-    // The next start restores the login and opens the frame without showing the panel.
+    // The next start restores the login and opens the frame without showing the panel, with the
+    // library another installation stored in the pod: display names, not the random stored ones.
     void restoresAtTheNextStart()
     {
         stopApp();
+        storeInPod("Lake at dawn.jpg");
         QSettings().setValue("tesmor.skipLogin", true);
         startApp();
         bool panelSeen = false;
         QTRY_VERIFY_WITH_TIMEOUT((panelSeen = panelSeen || shown(item("loginPanel")), shown(item("statusBar"))), 30000);
         QVERIFY(!panelSeen);
         QTRY_VERIFY_WITH_TIMEOUT(item("statusLogin")->property("text").toString().contains(m_account.webId), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_0") && item("mediaTile_0")->property("name").toString() == "Lake at dawn.jpg", 30000);
+        QVERIFY(!item("demoBanner") || !shown(item("demoBanner")));
         screenshot("frame-signed-in");
+        click("viewMode_list");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("mediaRow_0")), 20000);
+        screenshot("library-signed-in-list");
+        click("viewMode_grid");
     }
 
     void logoutReturnsToTheLoginPage()

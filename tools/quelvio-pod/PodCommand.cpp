@@ -12,8 +12,17 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+#include "pod/flows/PodSetup.h"
+#include "pod/flows/PodStructure.h"
+#include "storage/MediaNames.h"
+#include "storage/NameRules.h"
+#include "storage/NamesDocument.h"
+#include "storage/PodMediaService.h"
+#include "storage/PodKeys.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <cstdio>
@@ -22,10 +31,12 @@ namespace {
 
 const char *usage =
     "usage: quelvio-pod [--profile FILE] [--verbose] COMMAND [ARGS]\n"
-    "  init                 create the key files of a fresh pod\n"
+    "  init                 set a fresh pod up as Quelvio's first sign-in does (folders, keys, access lists, log)\n"
     "  write POD_PATH       store standard input, encrypted (--plain: as it is)\n"
     "  read POD_PATH        print a file, decrypted\n"
-    "  ls POD_PATH          list a folder\n"
+    "  ls POD_PATH          list a folder: stored name, display name, capture date\n"
+    "  put LOCAL_FILE [POD_FOLDER]  store a photo or video under a new random name (default: the library's root)\n"
+    "  get-media POD_PATH [LOCAL_FILE]  write a stored photo or video's bytes (default: standard output)\n"
     "  status POD_PATH      exist, notExist, forbidden or unknown\n"
     "  get URL              print any resource as it is stored\n"
     "  change-key           re-key the pod to QUELVIO_NEW_SECURITY_KEY\n"
@@ -125,6 +136,43 @@ void requireSuccess(const char *what, SolidFunctionCallStatus status)
         throw PodError(QStringLiteral("The %1 ended with %2.").arg(QLatin1StringView(what), statusName(status)));
 }
 
+// Stores the file as the import does: a new random name, its display name and date recorded first.
+QCoro::Task<QString> putMedia(std::shared_ptr<PodMediaService> media, QString localPath, QString folder)
+{
+    QFile input(localPath);
+    if (!input.open(QIODevice::ReadOnly))
+        throw PodError(QStringLiteral("%1 cannot be read: %2").arg(localPath, input.errorString()));
+    const QByteArray bytes = input.readAll();
+    const QString name = QFileInfo(localPath).fileName();
+    if (const std::optional<QString> refused = NameRules::validateName(name, false))
+        throw PodError(QStringLiteral("%1 cannot be stored: %2").arg(name, *refused));
+    if (folder.isEmpty())
+        folder = media->rootPath();
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    QCoro::Task<> ensuring = media->ensureFolder(media->folderUrl(folder));
+    co_await ensuring;
+    QCoro::Task<QString> choosing = media->newStoredPath(folder, name);
+    const QString path = co_await choosing;
+    QCoro::Task<> naming = media->names().set(path, name, QFileInfo(localPath).lastModified());
+    co_await naming;
+    QCoro::Task<> writing = media->writeMedia(path, bytes, name);
+    co_await writing;
+    co_return path;
+}
+
+QCoro::Task<QByteArray> getMedia(std::shared_ptr<PodMediaService> media, QString path)
+{
+    MediaItem::Fields fields;
+    fields.path = path;
+    fields.storedName = path.section(u'/', -1);
+    fields.name = fields.storedName;
+    fields.url = getFileUrl(path, media->session()->webId());
+    fields.encrypted = MediaItem::isEncryptedStoredName(fields.storedName);
+    QCoro::Task<QByteArray> reading = media->readBytes(MediaItem(std::move(fields)));
+    co_return co_await reading;
+}
+
 QCoro::Task<> run(QStringList arguments)
 {
     static const QSet<QString> valued{QStringLiteral("--modes"), QStringLiteral("--to"), QStringLiteral("--group"),
@@ -175,8 +223,28 @@ QCoro::Task<> run(QStringList arguments)
     const QString command = words.takeFirst();
     const QString argument = words.value(0);
     if (command == u"init") {
-        QCoro::Task<> initialising = KeyManager::of(session).initPodKeys(environmentKey("QUELVIO_SECURITY_KEY"));
-        co_await initialising;
+        QCoro::Task<StructureTestResult> testing = PodStructure::testSignedInPod(session);
+        const StructureTestResult missing = co_await testing;
+        QCoro::Task<> settingUp = PodSetup::initPod(session, environmentKey("QUELVIO_SECURITY_KEY"), missing.folders, missing.files,
+                                                    PodStructure::isPodUpdateMode(missing));
+        co_await settingUp;
+    } else if (command == u"put" && !argument.isEmpty()) {
+        QCoro::Task<> unlocking = unlock(session);
+        co_await unlocking;
+        QCoro::Task<QString> putting = putMedia(PodMediaService::create(session), argument, words.value(1));
+        print((co_await putting).toUtf8() + '\n');
+    } else if (command == u"get-media" && !argument.isEmpty()) {
+        QCoro::Task<> unlocking = unlock(session);
+        co_await unlocking;
+        QCoro::Task<QByteArray> reading = getMedia(PodMediaService::create(session), argument);
+        const QByteArray bytes = co_await reading;
+        if (words.size() < 2) {
+            print(bytes);
+        } else {
+            QSaveFile output(words[1]);
+            if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit())
+                throw PodError(QStringLiteral("%1 cannot be written: %2").arg(words[1], output.errorString()));
+        }
     } else if (command == u"write" && !argument.isEmpty()) {
         QFile input;
         if (!input.open(stdin, QIODevice::ReadOnly))
@@ -235,12 +303,17 @@ QCoro::Task<> run(QStringList arguments)
                       .toUtf8()
                   + '\n');
     } else if (command == u"ls") {
-        QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(session, getDirUrl(argument, webId));
-        const ContainerListing found = co_await listing;
-        for (const QString &name : found.subDirNames())
-            print(name.toUtf8() + "/\n");
-        for (const QString &name : found.fileNames())
-            print(name.toUtf8() + '\n');
+        // Display names need the key; without one the stored names still list.
+        if (!qEnvironmentVariableIsEmpty("QUELVIO_SECURITY_KEY")) {
+            QCoro::Task<> unlocking = unlock(session);
+            co_await unlocking;
+        }
+        QCoro::Task<QList<MediaItem>> listing = PodMediaService::create(session)->listFolder(argument.endsWith(u'/') ? argument.chopped(1) : argument);
+        for (const MediaItem &item : co_await listing) {
+            const QString suffix = item.isFolder() ? QStringLiteral("/") : QString();
+            const QString taken = item.taken() ? NamesDocument::dateText(*item.taken()) : QString();
+            print((QStringList{item.storedName() + suffix, item.name() + suffix, taken}.join(u'\t') + u'\n').toUtf8());
+        }
     } else if (command == u"status" && !argument.isEmpty()) {
         const bool isFile = !argument.endsWith(u'/');
         const QString url = isFile ? getFileUrl(argument, webId) : getDirUrl(argument, webId);

@@ -130,9 +130,8 @@ QCoro::Task<> encryptInPlace(PodSessionPtr session, QString url)
         const QString me = session->webId();
         if (!url.startsWith(getPodRoot(me)))
             throw PodError(QStringLiteral("%1 has no key of its own that %2 can use, so it cannot be encrypted again.").arg(url, me));
-        key = Crypto::randomBytes(Crypto::aesKeyBytes);
-        QCoro::Task<> adding = KeyManager::of(session).addIndividualKey(*key, extractResourcePathFromUrl(url));
-        co_await adding;
+        QCoro::Task<QByteArray> adding = KeyManager::of(session).addIndividualKey(Crypto::randomBytes(Crypto::aesKeyBytes), extractResourcePathFromUrl(url));
+        key = co_await adding;
     }
     QCoro::Task<bool> writing = RecipientPods::putText(session, url, PodFiles::sealFile(*key, stored, url), "text/turtle");
     co_await writing;

@@ -352,7 +352,7 @@ QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::Indi
     throw PodError(QStringLiteral("The individual key file keeps changing; try again in a while."));
 }
 
-QCoro::Task<> KeyManager::addIndividualKey(QByteArray key, QString path, bool isFile)
+QCoro::Task<QByteArray> KeyManager::addIndividualKey(QByteArray key, QString path, bool isFile)
 {
     const PodSessionPtr session = this->session();
     QCoro::Task<QByteArray> unlocking = getMasterKey();
@@ -361,9 +361,20 @@ QCoro::Task<> KeyManager::addIndividualKey(QByteArray key, QString path, bool is
     const QString owner = webId();
     const QString url = isFile ? getFileUrl(path, owner) : getDirUrl(path, owner);
     const KeyFiles::IndividualKeyEntry entry = encryptIndividualKey(path, key, master);
-    QCoro::Task<> changing = changeIndividualKeys([url, entry](KeyFiles::IndividualKeyTable &table) { table[url] = entry; });
+    // Another installation may have filed a key since this one looked: replacing it would leave
+    // whatever that one encrypted with it unreadable.
+    std::optional<KeyFiles::IndividualKeyEntry> filedBefore;
+    QCoro::Task<> changing = changeIndividualKeys([url, entry, &filedBefore](KeyFiles::IndividualKeyTable &table) {
+        if (const KeyFiles::IndividualKeyEntry *existing = table.find(url))
+            filedBefore = *existing;
+        else
+            table[url] = entry;
+    });
     co_await changing;
     session->ensureOpen();
+    if (!filedBefore)
+        co_return key;
+    co_return decryptIndividualKey(*filedBefore, master);
 }
 
 QCoro::Task<> KeyManager::removeIndividualKey(QString path)

@@ -35,7 +35,9 @@ public:
     QCoro::Task<QString> getVerificationKey();
     QCoro::Task<QByteArray> getPrivateKey();
     QCoro::Task<std::optional<QByteArray>> getIndividualKey(QString url);
-    QCoro::Task<> addIndividualKey(QByteArray key, QString path, bool isFile = true);
+    // Files the key for a resource that has none; the key in effect, which is the one filed
+    // before when another installation got there first.
+    QCoro::Task<QByteArray> addIndividualKey(QByteArray key, QString path, bool isFile = true);
     QCoro::Task<> removeIndividualKey(QString path);
     QCoro::Task<> initPodKeys(QString securityKey);
     QCoro::Task<> changeSecurityKey(QString oldKey, QString newKey);

@@ -17,6 +17,67 @@ QString quoted(const QString &text)
     return u'"' + text + u'"';
 }
 
+// A new key for the resource, unless another installation filed one first.
+QCoro::Task<FileKey> newKeyFor(PodSessionPtr session, QString path, bool isFile)
+{
+    const QByteArray key = Crypto::randomBytes(Crypto::aesKeyBytes);
+    QCoro::Task<QByteArray> adding = KeyManager::of(session).addIndividualKey(key, path, isFile);
+    const QByteArray inEffect = co_await adding;
+    co_return FileKey{inEffect, inEffect == key};
+}
+
+// The key a write uses: the file's own, or the folder's it inherits from.
+QCoro::Task<FileKey> configureEncKey(PodSessionPtr session, QString fileUrl, QString folderUrl)
+{
+    if (folderUrl.isEmpty()) {
+        QCoro::Task<FileKey> choosing = fileKeyForWrite(session, fileUrl);
+        co_return co_await choosing;
+    }
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, folderUrl, false);
+    const ResourceStatus status = co_await checking;
+    if (status == ResourceStatus::forbidden)
+        throw AccessForbiddenException(QStringLiteral("Access to directory %1 is forbidden, writePod() aborted").arg(quoted(folderUrl)));
+    if (status == ResourceStatus::unknown)
+        throw PodError(QStringLiteral("Unable to determine if directory %1 exists, writePod() aborted").arg(quoted(folderUrl)));
+    if (status == ResourceStatus::notExist) {
+        QUELVIO_LOG << "Warning: " << folderUrl << " does not exist; creating it with a new key";
+        QCoro::Task<> preparing = setInheritKeyDir(session, folderUrl);
+        co_await preparing;
+    }
+    QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(folderUrl);
+    const std::optional<QByteArray> shared = co_await finding;
+    if (shared)
+        co_return FileKey{*shared, false};
+    QUELVIO_LOG << "Warning: " << folderUrl << " has no key yet; giving it one";
+    QCoro::Task<FileKey> creating = newKeyFor(session, extractResourcePathFromUrl(folderUrl, false), false);
+    co_return FileKey{(co_await creating).key, false};
+}
+
+// Checks that the file may be written, then stores the content sealed with the key (or plain
+// when there is no key).
+QCoro::Task<> storeSealed(PodSessionPtr session, QString url, QString path, QString content, QByteArray key, QString folderUrl,
+                          ResourceContentType contentType, bool overwrite, bool &sent)
+{
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
+    const ResourceStatus status = co_await checking;
+    if (status == ResourceStatus::exist && !overwrite)
+        throw PodError(QStringLiteral("The file %1 already exists; overwrite=false, writePod() aborted").arg(quoted(url)));
+    if (status == ResourceStatus::exist)
+        QUELVIO_LOG << "NOTE: Overwriting existing file " << path;
+    if (status == ResourceStatus::forbidden)
+        throw AccessForbiddenException(QStringLiteral("Access to file %1 is forbidden, writePod() aborted").arg(quoted(url)));
+    if (status == ResourceStatus::unknown)
+        throw PodError(QStringLiteral("Unable to determine if file %1 exists, writePod() aborted").arg(quoted(url)));
+    QByteArray body = content.toUtf8();
+    if (!key.isEmpty())
+        body = sealFile(key, std::move(body), url, folderUrl.isEmpty() ? QString() : extractResourcePathFromUrl(folderUrl, false));
+    sent = true;
+    QCoro::Task<> putting = PodResources::createResource(session, url, body, contentType);
+    co_await putting;
+}
+
+} // namespace
+
 QCoro::Task<> writeOwnerAclIfMissing(PodSessionPtr session, QString resourceUrl, bool isFile)
 {
     const QString aclUrl = getResAclFile(resourceUrl);
@@ -33,46 +94,32 @@ QCoro::Task<> writeOwnerAclIfMissing(PodSessionPtr session, QString resourceUrl,
     co_await writing;
 }
 
-QCoro::Task<QByteArray> newKeyFor(PodSessionPtr session, QString path, bool isFile)
+QCoro::Task<FileKey> fileKeyForWrite(PodSessionPtr session, QString fileUrl)
 {
-    const QByteArray key = Crypto::randomBytes(Crypto::aesKeyBytes);
-    QCoro::Task<> adding = KeyManager::of(session).addIndividualKey(key, path, isFile);
-    co_await adding;
-    co_return key;
-}
-
-// The key a write uses: the file's own, or the folder's it inherits from.
-QCoro::Task<QByteArray> configureEncKey(PodSessionPtr session, QString fileUrl, QString folderUrl)
-{
-    if (folderUrl.isEmpty()) {
-        QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(fileUrl);
-        const std::optional<QByteArray> own = co_await finding;
-        if (own)
-            co_return *own;
-        QCoro::Task<QByteArray> creating = newKeyFor(session, extractResourcePathFromUrl(fileUrl), true);
-        co_return co_await creating;
-    }
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, folderUrl, false);
-    const ResourceStatus status = co_await checking;
-    if (status == ResourceStatus::forbidden)
-        throw AccessForbiddenException(QStringLiteral("Access to directory %1 is forbidden, writePod() aborted").arg(quoted(folderUrl)));
-    if (status == ResourceStatus::unknown)
-        throw PodError(QStringLiteral("Unable to determine if directory %1 exists, writePod() aborted").arg(quoted(folderUrl)));
-    if (status == ResourceStatus::notExist) {
-        QUELVIO_LOG << "Warning: " << folderUrl << " does not exist; creating it with a new key";
-        QCoro::Task<> preparing = setInheritKeyDir(session, folderUrl);
-        co_await preparing;
-    }
-    QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(folderUrl);
-    const std::optional<QByteArray> shared = co_await finding;
-    if (shared)
-        co_return *shared;
-    QUELVIO_LOG << "Warning: " << folderUrl << " has no key yet; giving it one";
-    QCoro::Task<QByteArray> creating = newKeyFor(session, extractResourcePathFromUrl(folderUrl, false), false);
+    QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(fileUrl);
+    const std::optional<QByteArray> own = co_await finding;
+    if (own)
+        co_return FileKey{*own, false};
+    QCoro::Task<FileKey> creating = newKeyFor(session, extractResourcePathFromUrl(fileUrl), true);
     co_return co_await creating;
 }
 
-} // namespace
+QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool neverSent)
+{
+    // Only a file the server definitely does not have may lose its key: a write whose answer was
+    // lost may have stored it, and without its key it could never be read again.
+    try {
+        if (!neverSent) {
+            QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, fileUrl, true, true);
+            if (co_await checking != ResourceStatus::notExist)
+                co_return;
+        }
+        QCoro::Task<> removing = KeyManager::of(session).removeIndividualKey(extractResourcePathFromUrl(fileUrl));
+        co_await removing;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not remove the key of the file not written " << fileUrl << ": " << failure.what();
+    }
+}
 
 QCoro::Task<> setInheritKeyDir(PodSessionPtr session, QString containerUrl, bool createAcl)
 {
@@ -86,7 +133,7 @@ QCoro::Task<> setInheritKeyDir(PodSessionPtr session, QString containerUrl, bool
     }
     QCoro::Task<std::optional<QByteArray>> finding = KeyManager::of(session).getIndividualKey(containerUrl);
     if (!co_await finding) {
-        QCoro::Task<QByteArray> keying = newKeyFor(session, extractResourcePathFromUrl(containerUrl, false), false);
+        QCoro::Task<FileKey> keying = newKeyFor(session, extractResourcePathFromUrl(containerUrl, false), false);
         co_await keying;
     }
 }
@@ -111,30 +158,29 @@ QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, Wri
                                .arg(int(options.pathType)));
         folderUrl = generateResourceUrlFromPath(options.pathType, options.inheritKeyFrom, false, owner);
     }
-    QByteArray key;
+    FileKey key;
     if (options.encrypted) {
         if (!url.endsWith(QStringLiteral(".ttl")))
             throw PodError(QStringLiteral("An encrypted text file should be in Turtle format: %1 needs the extension \".ttl\"").arg(path));
-        QCoro::Task<QByteArray> choosing = configureEncKey(session, url, folderUrl);
+        QCoro::Task<FileKey> choosing = configureEncKey(session, url, folderUrl);
         key = co_await choosing;
     }
 
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
-    const ResourceStatus status = co_await checking;
-    if (status == ResourceStatus::exist && !options.overwrite)
-        throw PodError(QStringLiteral("The file %1 already exists; overwrite=false, writePod() aborted").arg(quoted(url)));
-    if (status == ResourceStatus::exist)
-        QUELVIO_LOG << "NOTE: Overwriting existing file " << path;
-    if (status == ResourceStatus::forbidden)
-        throw AccessForbiddenException(QStringLiteral("Access to file %1 is forbidden, writePod() aborted").arg(quoted(url)));
-    if (status == ResourceStatus::unknown)
-        throw PodError(QStringLiteral("Unable to determine if file %1 exists, writePod() aborted").arg(quoted(url)));
-
-    QByteArray body = content.toUtf8();
-    if (options.encrypted)
-        body = sealFile(key, std::move(body), url, folderUrl.isEmpty() ? QString() : extractResourcePathFromUrl(folderUrl, false));
-    QCoro::Task<> putting = PodResources::createResource(session, url, body, contentType);
-    co_await putting;
+    std::exception_ptr failed;
+    bool sent = false;
+    try {
+        QCoro::Task<> storing = storeSealed(session, url, path, std::move(content), key.key, folderUrl, contentType, options.overwrite, sent);
+        co_await storing;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        if (key.madeNow) {
+            QCoro::Task<> forgetting = forgetUnusedKey(session, url, !sent);
+            co_await forgetting;
+        }
+        std::rethrow_exception(failed);
+    }
     if (options.createAcl) {
         QCoro::Task<> protecting = writeOwnerAclIfMissing(session, url, true);
         co_await protecting;

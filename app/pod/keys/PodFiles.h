@@ -33,6 +33,18 @@ QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathT
 // The key that decrypts the encrypted file at the URL: the individual key of the file, or of the
 // folder named by its inheritKeyFrom (a pod-relative path), else a key shared with the user for it.
 QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QString fileUrl, QString inheritKeyFrom = {});
+// The key a file is written with, and whether this call gave the file its key.
+struct FileKey {
+    QByteArray key;
+    bool madeNow = false;
+};
+// The file's own individual key, made and recorded when it has none yet.
+QCoro::Task<FileKey> fileKeyForWrite(PodSessionPtr session, QString fileUrl);
+// Removes the key of a file a failed write was to make, unless the server may hold the file
+// (neverSent: the write failed before its request went out).
+QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool neverSent = false);
+// An owner-only access list for the resource, unless it has one.
+QCoro::Task<> writeOwnerAclIfMissing(PodSessionPtr session, QString resourceUrl, bool isFile);
 // Makes sure the folder exists and has an individual key its files can inherit.
 QCoro::Task<> setInheritKeyDir(PodSessionPtr session, QString containerUrl, bool createAcl = true);
 

@@ -1,4 +1,4 @@
-#include "signin/PodStructure.h"
+#include "pod/flows/PodStructure.h"
 
 #include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"

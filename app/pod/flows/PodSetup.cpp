@@ -1,4 +1,4 @@
-#include "signin/PodSetup.h"
+#include "pod/flows/PodSetup.h"
 
 #include "pod/errors/PodErrors.h"
 #include "pod/grants/AclRules.h"

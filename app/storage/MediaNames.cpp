@@ -1,0 +1,158 @@
+#include "storage/MediaNames.h"
+
+#include "core/Log.h"
+#include "storage/PodKeys.h"
+#include "storage/StorageErrors.h"
+
+namespace {
+
+// Another installation that keeps winning the race is given up on after this many tries.
+constexpr int maxWriteAttempts = 5;
+
+bool isInside(const QString &path, const QStringList &roots)
+{
+    for (const QString &root : roots) {
+        if (path == root || path.startsWith(root + u'/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MediaNames::MediaNames(PodSessionPtr session, PodKeys &keys) : m_session(std::move(session)), m_keys(keys) {}
+
+std::optional<QString> MediaNames::nameOf(const QString &path) const
+{
+    const auto found = m_tables.names.constFind(path);
+    return found == m_tables.names.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+std::optional<QDateTime> MediaNames::takenOf(const QString &path) const
+{
+    const auto found = m_tables.dates.constFind(path);
+    if (found == m_tables.dates.cend())
+        return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(*found, Qt::ISODateWithMs);
+    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+}
+
+QCoro::Task<> MediaNames::ensureLoaded()
+{
+    if (m_loaded)
+        co_return;
+    try {
+        QCoro::Task<bool> loading = m_loading.run([this] { return load(); });
+        co_await loading;
+    } catch (const SecurityKeyNeeded &failure) {
+        QUELVIO_LOG << "file names not read yet: " << failure.text();
+    }
+}
+
+QCoro::Task<bool> MediaNames::load()
+{
+    QCoro::Task<std::optional<PodFiles::VersionedText>> reading = m_file.read(m_session, m_keys);
+    const std::optional<PodFiles::VersionedText> stored = co_await reading;
+    m_tables = stored ? NamesDocument::parse(stored->text.toUtf8()) : NameTables{};
+    m_etag = stored ? stored->etag : QByteArray();
+    m_loaded = true;
+    co_return true;
+}
+
+QCoro::Task<bool> MediaNames::needsKey()
+{
+    if (m_keys.isUnlocked() || m_loaded)
+        co_return false;
+    QCoro::Task<bool> checking = m_file.exists(m_session);
+    co_return co_await checking;
+}
+
+QCoro::Task<> MediaNames::change(Change apply)
+{
+    QCoro::Task<AsyncLock::Guard> locking = m_writes.lock();
+    const AsyncLock::Guard turn = co_await locking;
+    for (int attempt = 0; attempt < maxWriteAttempts; ++attempt) {
+        QCoro::Task<> loading = ensureLoaded();
+        co_await loading;
+        if (!m_loaded)
+            throw SecurityKeyNeeded(documentName);
+        NameTables changed = m_tables;
+        apply(changed);
+        if (changed == m_tables)
+            co_return;
+        std::optional<QByteArray> written;
+        try {
+            // A legacy document has no version: the encrypted one must not exist yet.
+            QCoro::Task<std::optional<QByteArray>> writing = m_file.write(m_session, m_keys, QString::fromUtf8(NamesDocument::write(changed)), m_etag);
+            written = co_await writing;
+        } catch (const PodMediaException &) {
+            throw;
+        } catch (const std::exception &failure) {
+            throw PodMediaException(QStringLiteral("The file names could not be saved: ") + QString::fromUtf8(failure.what()));
+        }
+        if (!written) {
+            // Changed elsewhere since it was read: read it again and apply this change to that.
+            m_loaded = false;
+            continue;
+        }
+        m_tables = std::move(changed);
+        m_etag = *written;
+        // Without a version from the server the next change starts from a fresh read.
+        if (m_etag.isEmpty())
+            m_loaded = false;
+        co_return;
+    }
+    throw PodMediaException(QStringLiteral("The file names could not be saved: they kept changing elsewhere."));
+}
+
+QCoro::Task<> MediaNames::set(QString path, QString name, std::optional<QDateTime> taken)
+{
+    QCoro::Task<> changing = change([path, name, taken](NameTables &tables) {
+        tables.names.insert(path, name);
+        if (taken)
+            tables.dates.insert(path, NamesDocument::dateText(*taken));
+    });
+    co_await changing;
+}
+
+QCoro::Task<> MediaNames::setAll(QMap<QString, QString> names, QMap<QString, QString> moves)
+{
+    if (names.isEmpty() && moves.isEmpty())
+        co_return;
+    QCoro::Task<> changing = change([names, moves](NameTables &tables) {
+        for (auto name = names.begin(); name != names.end(); ++name)
+            tables.names.insert(name.key(), name.value());
+        for (auto move = moves.begin(); move != moves.end(); ++move) {
+            const auto date = tables.dates.constFind(move.key());
+            if (date != tables.dates.cend())
+                tables.dates.insert(move.value(), *date);
+        }
+    });
+    co_await changing;
+}
+
+QCoro::Task<> MediaNames::setDates(QMap<QString, QDateTime> dates)
+{
+    QCoro::Task<> changing = change([dates](NameTables &tables) {
+        for (auto date = dates.begin(); date != dates.end(); ++date) {
+            if (!tables.dates.contains(date.key()))
+                tables.dates.insert(date.key(), NamesDocument::dateText(date.value()));
+        }
+    });
+    co_await changing;
+}
+
+QCoro::Task<> MediaNames::forget(QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return;
+    try {
+        QCoro::Task<> changing = change([paths](NameTables &tables) {
+            tables.names.removeIf([&paths](auto entry) { return isInside(entry.key(), paths); });
+            tables.dates.removeIf([&paths](auto entry) { return isInside(entry.key(), paths); });
+        });
+        co_await changing;
+    } catch (const std::exception &failure) {
+        QUELVIO_LOG << "could not forget the names of deleted files: " << failure.what();
+    }
+}

@@ -1,0 +1,189 @@
+#include "storage/PodMediaService.h"
+
+#include "core/Detach.h"
+#include "core/Log.h"
+#include "library/DemoLibrary.h"
+#include "pod/keys/PodFiles.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
+#include "storage/MediaEnvelope.h"
+#include "storage/MediaNames.h"
+#include "storage/NameRules.h"
+#include "storage/PodKeys.h"
+#include "storage/RandomNames.h"
+#include "storage/SharedNames.h"
+#include "storage/StorageErrors.h"
+
+
+std::shared_ptr<PodMediaService> PodMediaService::create(PodSessionPtr session)
+{
+    return std::shared_ptr<PodMediaService>(new PodMediaService(std::move(session)));
+}
+
+PodMediaService::PodMediaService(PodSessionPtr session)
+    : m_session(std::move(session)),
+      m_keys(std::make_unique<PodKeys>(m_session)),
+      m_names(std::make_unique<MediaNames>(m_session, *m_keys)),
+      m_sharedNames(std::make_unique<SharedNames>(m_session, *m_keys))
+{
+}
+
+PodMediaService::~PodMediaService() = default;
+
+QString PodMediaService::rootPath() const
+{
+    return getDataDirPath();
+}
+
+QString PodMediaService::owner() const
+{
+    return m_session->webId();
+}
+
+QString PodMediaService::folderUrl(const QString &path) const
+{
+    return getDirUrl(path, m_session->webId());
+}
+
+QString PodMediaService::statusMessage(int status, const QString &action)
+{
+    if (status == 401 || status == 403)
+        return QStringLiteral("You do not have permission for %1 on this Pod.").arg(action);
+    if (status == 404)
+        return QStringLiteral("The resource was not found while %1.").arg(action);
+    return QStringLiteral("The server returned status %1 while %2.").arg(QString::number(status), action);
+}
+
+QCoro::Task<QByteArray> PodMediaService::authenticatedGet(QString url, QByteArray accept, QString action)
+{
+    QCoro::Task<PodResponse> getting = m_session->send({"GET", QUrl(url), {{"Accept", accept}}, {}});
+    PodResponse response = co_await getting;
+    if (response.status != 200)
+        throw PodMediaException(statusMessage(response.status, action));
+    co_return std::move(response.body);
+}
+
+QCoro::Task<QList<MediaItem>> PodMediaService::listFolder(QString path, QList<MediaKind> kinds)
+{
+    auto self = shared_from_this();
+    const QString url = folderUrl(path);
+    QCoro::Task<QByteArray> listing = authenticatedGet(url, "text/turtle", QStringLiteral("listing the folder"));
+    const QByteArray turtle = co_await listing;
+    QCoro::Task<> loadingNames = m_names->ensureLoaded();
+    co_await loadingNames;
+    co_return FolderListing::itemsOf(QString::fromUtf8(turtle), {path, url, path == rootPath()}, m_names->tables(), kinds);
+}
+
+QCoro::Task<PodMediaService::Media> PodMediaService::readMedia(MediaItem item)
+{
+    if (DemoLibrary::isDemoItem(item))
+        co_return Media{DemoLibrary::read(item), std::nullopt};
+    auto self = shared_from_this();
+    if (!item.encrypted()) {
+        QCoro::Task<QByteArray> reading = authenticatedGet(item.url(), "*/*", QStringLiteral("reading the file"));
+        co_return Media{co_await reading, std::nullopt};
+    }
+    const bool shared = item.sharedBy().has_value();
+    QCoro::Task<QString> reading = shared ? PodFiles::readPod(m_session, item.url(), PathType::absoluteUrl)
+                                          : PodFiles::readPod(m_session, item.path(), PathType::relativeToPod);
+    const QString text = co_await reading;
+    MediaEnvelope::Contents contents;
+    try {
+        contents = MediaEnvelope::decode(text.toUtf8());
+    } catch (const MediaEnvelopeException &) {
+        throw PodMediaException(QStringLiteral("The contents of \"%1\" are not in the format Quelvio stores media in.").arg(item.name()));
+    }
+    // A name from an envelope was written by whoever stored the file: only a valid one is kept.
+    if (contents.name && NameRules::validateName(*contents.name, true))
+        contents.name.reset();
+    if (contents.name)
+        rememberName(item, *contents.name);
+    co_return Media{std::move(contents.bytes), contents.name};
+}
+
+void PodMediaService::rememberName(const MediaItem &item, const QString &name)
+{
+    if (item.sharedBy()) {
+        m_sharedNames->learn(item.url(), name);
+        return;
+    }
+    if (m_names->isLoaded() && m_names->nameOf(item.path()))
+        return;
+    auto self = shared_from_this();
+    auto restoring = [](std::shared_ptr<PodMediaService> service, QString path, QString name) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> loading = service->names().ensureLoaded();
+            co_await loading;
+            if (service->names().nameOf(path))
+                co_return;
+            QCoro::Task<> setting = service->names().set(path, name);
+            co_await setting;
+        } catch (const std::exception &failure) {
+            QUELVIO_LOG << "could not restore a name: " << failure.what();
+        }
+    };
+    detach(restoring(self, item.path(), name), "restoring a name");
+}
+
+QCoro::Task<QByteArray> PodMediaService::readBytes(MediaItem item)
+{
+    QCoro::Task<Media> reading = readMedia(std::move(item));
+    Media media = co_await reading;
+    co_return std::move(media.bytes);
+}
+
+QCoro::Task<> PodMediaService::writeMedia(QString path, QByteArray bytes, QString name, bool overwrite)
+{
+    auto self = shared_from_this();
+    PodFiles::WriteOptions options;
+    options.overwrite = overwrite;
+    options.pathType = PathType::relativeToPod;
+    QCoro::Task<> writing = PodFiles::writePod(m_session, path, QString::fromUtf8(MediaEnvelope::encode(name, bytes)), options);
+    co_await writing;
+}
+
+QCoro::Task<bool> PodMediaService::folderExists(QString url)
+{
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(m_session, url, false);
+    co_return co_await checking == ResourceStatus::exist;
+}
+
+QCoro::Task<bool> PodMediaService::fileExists(QString url)
+{
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(m_session, url, true);
+    co_return co_await checking == ResourceStatus::exist;
+}
+
+QCoro::Task<> PodMediaService::ensureFolder(QString url)
+{
+    auto self = shared_from_this();
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(m_session, url, false);
+    const ResourceStatus status = co_await checking;
+    if (status == ResourceStatus::exist)
+        co_return;
+    // Anything but a definite "not there" leaves the folder alone: the server would make a
+    // randomly named sibling of one that exists.
+    if (status != ResourceStatus::notExist)
+        throw PodMediaException(QStringLiteral("Could not tell whether the folder exists, so it was not created."));
+    QCoro::Task<> creating = PodResources::createDir(m_session, url);
+    co_await creating;
+}
+
+QCoro::Task<QString> PodMediaService::newStoredPath(QString folder, QString name)
+{
+    auto self = shared_from_this();
+    const QString url = folderUrl(folder);
+    for (;;) {
+        const QString candidate = RandomNames::storedMediaName(name);
+        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(m_session, url + candidate, true, true);
+        const ResourceStatus status = co_await checking;
+        if (status == ResourceStatus::notExist)
+            co_return folder + u'/' + candidate;
+        if (status != ResourceStatus::exist)
+            throw PodMediaException(QStringLiteral("Could not tell whether a new file name is free in this folder."));
+    }
+}
