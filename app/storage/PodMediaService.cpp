@@ -6,6 +6,7 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+#include "storage/EnvelopeStreams.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/MediaNames.h"
 #include "storage/NameRules.h"
@@ -84,12 +85,21 @@ QCoro::Task<PodMediaService::Media> PodMediaService::readMedia(MediaItem item)
         co_return Media{co_await reading, std::nullopt};
     }
     const bool shared = item.sharedBy().has_value();
-    QCoro::Task<QString> reading = shared ? PodFiles::readPod(m_session, item.url(), PathType::absoluteUrl)
-                                          : PodFiles::readPod(m_session, item.path(), PathType::relativeToPod);
-    const QString text = co_await reading;
+    const QString where = shared ? item.url() : item.path();
+    const PathType pathType = shared ? PathType::absoluteUrl : PathType::relativeToPod;
     MediaEnvelope::Contents contents;
     try {
-        contents = MediaEnvelope::decode(text.toUtf8());
+        if (item.size().value_or(0) > EnvelopeStreams::streamingThreshold) {
+            // Decoded as it arrives: the stored text of a large video is never held whole.
+            EnvelopeStreams::Sink sink;
+            QCoro::Task<> reading = PodFiles::readStream(m_session, where, &sink, pathType);
+            co_await reading;
+            contents = sink.finish();
+        } else {
+            QCoro::Task<QString> reading = PodFiles::readPod(m_session, where, pathType);
+            const QString text = co_await reading;
+            contents = MediaEnvelope::decode(text.toUtf8());
+        }
     } catch (const MediaEnvelopeException &) {
         throw PodMediaException(QStringLiteral("The contents of \"%1\" are not in the format Quelvio stores media in.").arg(item.name()));
     }
@@ -138,6 +148,14 @@ QCoro::Task<> PodMediaService::writeMedia(QString path, QByteArray bytes, QStrin
     PodFiles::WriteOptions options;
     options.overwrite = overwrite;
     options.pathType = PathType::relativeToPod;
+    if (bytes.size() > EnvelopeStreams::streamingThreshold) {
+        // Encoded and encrypted a piece at a time as the upload reads it.
+        const qint64 size = EnvelopeStreams::encodedSize(name, bytes.size());
+        PodFiles::ContentSource source = [name, bytes] { return std::make_unique<EnvelopeStreams::Source>(name, bytes); };
+        QCoro::Task<> writing = PodFiles::writeStream(m_session, path, std::move(source), size, options);
+        co_await writing;
+        co_return;
+    }
     QCoro::Task<> writing = PodFiles::writePod(m_session, path, QString::fromUtf8(MediaEnvelope::encode(name, bytes)), options);
     co_await writing;
 }

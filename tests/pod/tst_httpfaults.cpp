@@ -118,22 +118,25 @@ private slots:
         // The answer or error, and how many requests reached the proxy.
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<bool>("applied");
-        // Qt's own resend gets in the way: expected to fail until the client can stop it.
+        // Qt resends a HEAD by itself, with the same proof: expected to fail (see below).
         QTest::addColumn<bool>("resentByQt");
         QTest::newRow("GET, reset once") << QByteArray("GET") << Fault::reset().times(1) << "HTTP 200; requests: 2" << false << false;
-        QTest::newRow("HEAD, reset once") << QByteArray("HEAD") << Fault::reset().times(1) << "HTTP 200; requests: 2" << false << false;
+        QTest::newRow("HEAD, reset once") << QByteArray("HEAD") << Fault::reset().times(1) << "HTTP 200; requests: 2" << false << true;
         QTest::newRow("PUT, reset once") << QByteArray("PUT") << Fault::reset().times(1) << "HTTP 205; requests: 2" << true << false;
         QTest::newRow("DELETE, reset once") << QByteArray("DELETE") << Fault::reset().times(1) << "HTTP 205; requests: 2" << true << false;
         // The server has seen the first proof: the retry gets the file only with a fresh one.
         QTest::newRow("GET, answer cut short") << QByteArray("GET") << Fault::truncateAnswer().times(1) << "HTTP 200; requests: 2" << false << false;
-        QTest::newRow("GET, reset twice") << QByteArray("GET") << Fault::reset().times(2) << "PodUnreachableError; requests: 2" << false << true;
-        QTest::newRow("PUT, reset twice") << QByteArray("PUT") << Fault::reset().times(2) << "PodUnreachableError; requests: 2" << false << true;
-        QTest::newRow("POST, reset once") << QByteArray("POST") << Fault::reset().times(1) << "PodUnreachableError; requests: 1" << false << true;
-        QTest::newRow("PATCH, reset once") << QByteArray("PATCH") << Fault::reset().times(1) << "PodUnreachableError; requests: 1" << false << true;
-        QTest::newRow("PUT, answer lost") << QByteArray("PUT") << Fault::applyThenDrop().times(1) << "HTTP 205; requests: 2" << true << true;
-        QTest::newRow("DELETE, answer lost") << QByteArray("DELETE") << Fault::applyThenDrop().times(1) << "HTTP 404; requests: 2" << true << true;
-        QTest::newRow("POST, answer lost") << QByteArray("POST") << Fault::applyThenDrop().times(1) << "PodUnreachableError; requests: 1" << true << true;
-        QTest::newRow("PATCH, answer lost") << QByteArray("PATCH") << Fault::applyThenDrop().times(1) << "PodUnreachableError; requests: 1" << true << true;
+        QTest::newRow("GET, reset twice") << QByteArray("GET") << Fault::reset().times(2) << "PodUnreachableError; requests: 2" << false << false;
+        QTest::newRow("HEAD, reset twice") << QByteArray("HEAD") << Fault::reset().times(2) << "PodUnreachableError; requests: 2" << false << true;
+        QTest::newRow("PUT, reset twice") << QByteArray("PUT") << Fault::reset().times(2) << "PodUnreachableError; requests: 2" << false << false;
+        QTest::newRow("POST, reset once") << QByteArray("POST") << Fault::reset().times(1) << "PodUnreachableError; requests: 1" << false << false;
+        QTest::newRow("PATCH, reset once") << QByteArray("PATCH") << Fault::reset().times(1) << "PodUnreachableError; requests: 1" << false << false;
+        QTest::newRow("GET, answer lost") << QByteArray("GET") << Fault::applyThenDrop().times(1) << "HTTP 200; requests: 2" << false << false;
+        QTest::newRow("HEAD, answer lost") << QByteArray("HEAD") << Fault::applyThenDrop().times(1) << "HTTP 200; requests: 2" << false << true;
+        QTest::newRow("PUT, answer lost") << QByteArray("PUT") << Fault::applyThenDrop().times(1) << "HTTP 205; requests: 2" << true << false;
+        QTest::newRow("DELETE, answer lost") << QByteArray("DELETE") << Fault::applyThenDrop().times(1) << "HTTP 404; requests: 2" << true << false;
+        QTest::newRow("POST, answer lost") << QByteArray("POST") << Fault::applyThenDrop().times(1) << "PodUnreachableError; requests: 1" << true << false;
+        QTest::newRow("PATCH, answer lost") << QByteArray("PATCH") << Fault::applyThenDrop().times(1) << "PodUnreachableError; requests: 1" << true << false;
     }
 
     void retries()
@@ -159,11 +162,15 @@ private slots:
         } catch (const PodError &error) {
             found = error.className();
         }
-        found += "; requests: " + QString::number(m_proxy->seen(rule).size());
+        const QList<QuelvioTest::SeenRequest> seen = m_proxy->seen(rule);
+        found += "; requests: " + QString::number(seen.size());
         if (resentByQt)
-            QEXPECT_FAIL("", "Qt resends a request once by itself when the connection closes before the answer: any "
-                             "method, with the same DPoP proof, which the server takes for anonymous once it has seen it",
+            QEXPECT_FAIL("", "Qt resends a request by itself when the connection closes before the answer, with the "
+                             "same DPoP proof, unless its body cannot be rewound; Qt takes no body for HEAD, and a HEAD "
+                             "sent as a custom verb waits for a body that never comes",
                          Abort);
+        // Every attempt is signed afresh: the server treats a proof it has seen as anonymous.
+        QVERIFY(seen.size() < 2 || seen[0].header("DPoP") != seen[1].header("DPoP"));
         QCOMPARE(found, outcome);
         if (method == "GET" && found.startsWith("HTTP"))
             QCOMPARE(body, old);

@@ -56,6 +56,10 @@ private slots:
             << QString("<%1> <%2encKey> \"a\", \"b\".").arg(fileUrl, terms) << "ERROR: Duplicated verification key";
         QTest::newRow("no verification key") << QString("<%1> <%2iv> \"aXY=\".").arg(fileUrl, terms)
                                              << QString("The encryption key file %1 is damaged.").arg(fileUrl);
+        QTest::newRow("empty") << QString() << QString("The encryption key file %1 is damaged.").arg(fileUrl);
+        QTest::newRow("a later version") << QString("<%1> <%2encKey> \"a\"; <%2keyVersion> \"3\".").arg(fileUrl, terms)
+                                         << "The encryption keys of this pod are of version 3, which this version of Quelvio cannot use. "
+                                            "Please update Quelvio.";
     }
 
     void malformedKeyFiles()
@@ -82,6 +86,20 @@ private slots:
         const KeyFiles::IndividualKeyTable read = KeyFiles::readIndividualKeyFile(turtle, tableUrl, urlOf);
         QCOMPARE(read.keys(), table.keys());
         QCOMPARE(read.find("http://localhost:3000/alice/quelvio/data/trips/")->encryptedKey, QString("a2V5Mg=="));
+
+        // What the table has no field for comes back out as it went in.
+        TripleMap others;
+        others.add(urlOf("quelvio/data/pending.ttl"), terms + "path", TripleValue::literal("quelvio/data/pending.ttl"));
+        others.add(urlOf("quelvio/data/a.ttl"), "http://example.org/terms#note", TripleValue::literal("later"));
+        others.add(tableUrl, "http://example.org/terms#format", TripleValue::literal("3"));
+        TripleMap kept;
+        const KeyFiles::IndividualKeyTable again =
+            KeyFiles::readIndividualKeyFile(KeyFiles::writeIndividualKeyFile(table, tableUrl, others), tableUrl, urlOf, &kept);
+        QCOMPARE(again.keys(), table.keys());
+        QCOMPARE(kept.tripleCount(), 3);
+        QCOMPARE(kept.value(urlOf("quelvio/data/a.ttl"), "http://example.org/terms#note")->text(), QString("later"));
+        QCOMPARE(kept.value(tableUrl, "http://example.org/terms#format")->text(), QString("3"));
+        QVERIFY_THROWS_EXCEPTION(PodError, (void)KeyFiles::readIndividualKeyFile("", tableUrl, urlOf));
 
         const QString duplicated = QString("<%1x> <%2sessionKey> \"a\"; <%2iv> \"b\", \"c\"; <%2path> \"x\".").arg(urlOf(""), terms);
         try {

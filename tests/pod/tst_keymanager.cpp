@@ -259,7 +259,12 @@ private slots:
         KeyFiles::IndividualKeyTable table;
         table[getFileUrl(filePath, m_account.webId)] = {filePath, QString::fromLatin1(Crypto::aesCtrEncrypt(v1Master, keyIv, fileKey.toBase64()).toBase64()),
                                                         QString::fromLatin1(keyIv.toBase64()), {}};
-        runTask(PodResources::createResource(m_session, indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl).toUtf8()));
+        // What a later version may have added: an entry without a key yet, a statement of its own.
+        TripleMap others;
+        others.add(getFileUrl("quelvio/data/pending.ttl", m_account.webId), KeyFiles::termsNamespace() + "path",
+                   TripleValue::literal("quelvio/data/pending.ttl"));
+        others.add(indUrl, "http://example.org/terms#note", TripleValue::literal("from a later version"));
+        runTask(PodResources::createResource(m_session, indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl, others).toUtf8()));
 
         std::vector<PodSessionPtr> sessions{m_session};
         std::vector<QCoro::Task<>> opening;
@@ -279,6 +284,10 @@ private slots:
         runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
         QCOMPARE(runTask(KeyManager::of(m_session).getIndividualKey(getFileUrl(filePath, m_account.webId))), std::optional<QByteArray>(fileKey));
         QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), QByteArray("-----BEGIN PRIVATE KEY-----\nold\n"));
+        // The migration rewrote every key and kept what it has no field for.
+        const QByteArray rewritten = runTask(PodResources::getResource(m_session, indUrl));
+        QVERIFY(rewritten.contains("from a later version"));
+        QVERIFY(rewritten.contains("quelvio/data/pending.ttl"));
     }
 
     void changedKeyKeepsFilesReadable()

@@ -7,6 +7,7 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+#include "storage/EnvelopeStreams.h"
 #include "storage/MediaNames.h"
 #include "storage/PodKeys.h"
 #include "storage/PodMediaService.h"
@@ -102,6 +103,25 @@ private slots:
         const PodMediaService::Media read = runTask(other->readMedia(runTask(other->listFolder(other->rootPath(), photosAndVideos)).first()));
         QVERIFY(!read.name);
         QCOMPARE(read.bytes, QByteArray("jpeg"));
+    }
+
+    // A video too large to hold many copies of goes up and comes back a piece at a time.
+    void largeMediaRoundTrips()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("media", securityKey);
+        auto media = openStorage(user);
+        QByteArray video(int(EnvelopeStreams::streamingThreshold) + 12345, Qt::Uninitialized);
+        for (qsizetype i = 0; i < video.size(); ++i)
+            video[i] = char(i ^ (i >> 9));
+        const QString path = store(*media, "Long take.mp4", video);
+        auto other = openStorage(user);
+        const MediaItem item = runTask(other->listFolder(other->rootPath(), photosAndVideos)).first();
+        QVERIFY(*item.size() > EnvelopeStreams::streamingThreshold);
+        const PodMediaService::Media read = runTask(other->readMedia(item), std::chrono::seconds(60));
+        QCOMPARE(read.name, std::optional<QString>("Long take.mp4"));
+        QVERIFY(read.bytes == video);
+        // Stored as any envelope is: the whole-file reader opens it too.
+        QVERIFY(runTask(PodFiles::readPod(other->session(), path, PathType::relativeToPod), std::chrono::seconds(60)).startsWith(R"({"format":"quelvio-media")"));
     }
 
     // A names table that could not be read is never taken for an empty one and written back.

@@ -1,4 +1,5 @@
 // The pure rules of media storage: envelopes, random names, name checks, listings, the names document.
+#include "storage/EnvelopeStreams.h"
 #include "storage/FolderListing.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/NameRules.h"
@@ -56,6 +57,71 @@ private slots:
             QCOMPARE(contents.name.has_value(), !name.isEmpty());
         } catch (const MediaEnvelopeException &error) {
             QCOMPARE(error.message(), failure);
+        }
+    }
+
+    // The streamed envelope is the whole one, piece by piece, whatever the pieces.
+    void envelopeStreams_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("piece");
+        for (int size : {0, 1, 2, 3, 4, 196607, 196608, 196609, 500000})
+            for (int piece : {1, 7, 4096, 1 << 20})
+                QTest::addRow("%d bytes in pieces of %d", size, piece) << size << piece;
+    }
+
+    void envelopeStreams()
+    {
+        QFETCH(int, size);
+        QFETCH(int, piece);
+        if (size > 4096 && piece < 4096)
+            QSKIP("slow and adds nothing to the smaller sizes");
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 + i / 7);
+        const QString name = "Ünïcode \"quoted\".mov";
+        const QByteArray whole = MediaEnvelope::encode(name, bytes);
+        QCOMPARE(EnvelopeStreams::encodedSize(name, size), whole.size());
+
+        EnvelopeStreams::Source source(name, bytes);
+        QCOMPARE(source.bytesAvailable(), whole.size());
+        QByteArray streamed;
+        while (true) {
+            const QByteArray part = source.read(piece);
+            if (part.isEmpty())
+                break;
+            streamed += part;
+        }
+        QCOMPARE(streamed, whole);
+
+        EnvelopeStreams::Sink sink;
+        for (qsizetype at = 0; at < whole.size(); at += piece)
+            sink.write(whole.mid(at, piece));
+        const MediaEnvelope::Contents contents = sink.finish();
+        QCOMPARE(contents.bytes, bytes);
+        QCOMPARE(contents.name, std::optional<QString>(name));
+    }
+
+    void envelopeSinkFailsAsTheWholeDecoderDoes_data() { envelopeDecodes_data(); }
+
+    void envelopeSinkFailsAsTheWholeDecoderDoes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, failure);
+        for (int piece : {1, 3, 1000}) {
+            EnvelopeStreams::Sink sink;
+            for (qsizetype at = 0; at < text.size(); at += piece)
+                sink.write(text.mid(at, piece));
+            try {
+                const MediaEnvelope::Contents contents = sink.finish();
+                QVERIFY2(failure.isEmpty(), "decoded what should fail");
+                QCOMPARE(contents.bytes, bytes);
+                QCOMPARE(contents.name.value_or(QString()), name);
+            } catch (const MediaEnvelopeException &error) {
+                QCOMPARE(error.message(), failure);
+            }
         }
     }
 

@@ -40,23 +40,8 @@ QByteArray digest(const EVP_MD *type, const QByteArray &data)
 
 QByteArray pad(QByteArray plaintext)
 {
-    const int padding = ivBytes - int(plaintext.size() % ivBytes);
-    plaintext.append(padding, char(padding));
+    plaintext += paddingFor(plaintext.size());
     return plaintext;
-}
-
-QByteArray unpad(QByteArray padded)
-{
-    if (padded.isEmpty() || padded.size() % ivBytes != 0)
-        throw CryptoError(QStringLiteral("The encrypted data is truncated."));
-    const int padding = static_cast<unsigned char>(padded.back());
-    bool valid = padding >= 1 && padding <= ivBytes;
-    for (int i = 0; valid && i < padding; ++i)
-        valid = static_cast<unsigned char>(padded[padded.size() - 1 - i]) == padding;
-    if (!valid)
-        throw CryptoError(QStringLiteral("The encrypted data is damaged or the key is wrong."));
-    padded.chop(padding);
-    return padded;
 }
 
 // One pass of an AES-256 mode over data whose length is already a multiple of the block size,
@@ -82,6 +67,26 @@ QByteArray runCipher(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &k
 }
 
 } // namespace
+
+QByteArray paddingFor(qint64 plaintextLength)
+{
+    const int padding = ivBytes - int(plaintextLength % ivBytes);
+    return QByteArray(padding, char(padding));
+}
+
+QByteArray unpad(QByteArray padded)
+{
+    if (padded.isEmpty() || padded.size() % ivBytes != 0)
+        throw CryptoError(QStringLiteral("The encrypted data is truncated."));
+    const int padding = static_cast<unsigned char>(padded.back());
+    bool valid = padding >= 1 && padding <= ivBytes;
+    for (int i = 0; valid && i < padding; ++i)
+        valid = static_cast<unsigned char>(padded[padded.size() - 1 - i]) == padding;
+    if (!valid)
+        throw CryptoError(QStringLiteral("The encrypted data is damaged or the key is wrong."));
+    padded.chop(padding);
+    return padded;
+}
 
 QByteArray randomBytes(int count)
 {

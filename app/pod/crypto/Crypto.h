@@ -24,6 +24,10 @@ inline constexpr int saltBytes = 16;
 // counts as one 128-bit big-endian number.
 [[nodiscard]] QByteArray aesCtrEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext);
 [[nodiscard]] QByteArray aesCtrDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext);
+// PKCS#7 for AES blocks: the bytes that pad a plaintext of this length, and a padded text
+// without them (throws CryptoError when they are damaged).
+[[nodiscard]] QByteArray paddingFor(qint64 plaintextLength);
+[[nodiscard]] QByteArray unpad(QByteArray padded);
 [[nodiscard]] QByteArray aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, QByteArray plaintext);
 [[nodiscard]] QByteArray aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, QByteArray ciphertext);
 

@@ -111,7 +111,7 @@ QCoro::Task<> KeyManager::reencryptTable(QByteArray fromMasterKey, QByteArray to
         for (const auto &[url, entry] : current.table)
             reencrypted[url] = encryptIndividualKey(entry.path, decryptIndividualKey(entry, fromMasterKey), toMasterKey);
         bool conflict = false;
-        QCoro::Task<> writing = writeIndividualKeyFile({reencrypted, current.etag}, conflict);
+        QCoro::Task<> writing = writeIndividualKeyFile({reencrypted, current.etag, current.others}, conflict);
         co_await writing;
         session->ensureOpen();
         if (!conflict)

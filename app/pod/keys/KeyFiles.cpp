@@ -53,6 +53,12 @@ EncryptionKeyFile readEncryptionKeyFile(const QString &turtle, const QString &fi
     file.version = version.isEmpty() ? 1 : version.toInt(&isNumber);
     if (file.verificationKey.isEmpty() || !isNumber || file.version < 1)
         throw PodError(QStringLiteral("The encryption key file %1 is damaged.").arg(fileUrl));
+    // A later version keeps its keys in a way this one cannot follow; rewriting them as version 2
+    // would lose them.
+    if (file.version > 2)
+        throw PodError(QStringLiteral("The encryption keys of this pod are of version %1, which this version of Quelvio cannot use. "
+                                      "Please update Quelvio.")
+                           .arg(file.version));
     return file;
 }
 
@@ -71,15 +77,25 @@ QString writeEncryptionKeyFile(const EncryptionKeyFile &file, const QString &fil
 }
 
 IndividualKeyTable readIndividualKeyFile(const QString &turtle, const QString &fileUrl,
-                                         const std::function<QString(const QString &)> &urlOfPath)
+                                         const std::function<QString(const QString &)> &urlOfPath, TripleMap *others)
 {
+    if (turtle.trimmed().isEmpty())
+        throw PodError(QStringLiteral("The key file %1 is empty, so the keys it held are missing.").arg(fileUrl));
     const TripleMap map = turtleToTripleMap(turtle, fileUrl);
+    const QStringList known{term("sessionKey"), term("iv"), term("path")};
     IndividualKeyTable table;
     for (const auto &[subject, predicates] : map) {
-        Q_UNUSED(predicates);
         const QString quoted = u'"' + subject + u'"';
         const QString key = single(map, subject, term("sessionKey"), QStringLiteral("ERROR: Duplicated encryption key for resource ") + quoted);
-        if (key.isEmpty())
+        const bool isEntry = !key.isEmpty();
+        for (const auto &[predicate, values] : predicates) {
+            const bool ownField = subject == fileUrl ? predicate == title : isEntry && known.contains(predicate);
+            if (!ownField && others) {
+                for (const TripleValue &value : values)
+                    others->add(subject, predicate, value);
+            }
+        }
+        if (!isEntry)
             continue;
         IndividualKeyEntry entry;
         entry.encryptedKey = key;
@@ -90,10 +106,16 @@ IndividualKeyTable readIndividualKeyFile(const QString &turtle, const QString &f
     return table;
 }
 
-QString writeIndividualKeyFile(const IndividualKeyTable &table, const QString &fileUrl)
+QString writeIndividualKeyFile(const IndividualKeyTable &table, const QString &fileUrl, const TripleMap &others)
 {
     TripleMap map;
     put(map, fileUrl, title, QStringLiteral("Individual Encryption Keys"));
+    for (const auto &[subject, predicates] : others) {
+        for (const auto &[predicate, values] : predicates) {
+            for (const TripleValue &value : values)
+                map.add(subject, predicate, value);
+        }
+    }
     for (const auto &[url, entry] : table) {
         put(map, url, term("path"), entry.path);
         put(map, url, term("iv"), entry.ivText);

@@ -43,10 +43,13 @@ struct EncryptedFile {
 [[nodiscard]] EncryptionKeyFile readEncryptionKeyFile(const QString &turtle, const QString &fileUrl);
 [[nodiscard]] QString writeEncryptionKeyFile(const EncryptionKeyFile &file, const QString &fileUrl);
 
-// `urlOfPath` turns an entry's pod-relative path into the URL it is filed under.
+// `urlOfPath` turns an entry's pod-relative path into the URL it is filed under. What the table
+// does not hold (subjects without a key, statements it has no field for, written by another
+// version) goes to `others`, so that a rewrite keeps it. An empty file is damaged, not empty.
 [[nodiscard]] IndividualKeyTable readIndividualKeyFile(const QString &turtle, const QString &fileUrl,
-                                                      const std::function<QString(const QString &)> &urlOfPath);
-[[nodiscard]] QString writeIndividualKeyFile(const IndividualKeyTable &table, const QString &fileUrl);
+                                                      const std::function<QString(const QString &)> &urlOfPath,
+                                                      TripleMap *others = nullptr);
+[[nodiscard]] QString writeIndividualKeyFile(const IndividualKeyTable &table, const QString &fileUrl, const TripleMap &others = {});
 
 [[nodiscard]] QByteArray readPublicKeyFile(const QString &turtle, const QString &fileUrl);
 [[nodiscard]] QString writePublicKeyFile(const QByteArray &trimmedKey, const QString &fileUrl);

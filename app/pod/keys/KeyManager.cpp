@@ -262,7 +262,10 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
     auto urlOfPath = [&owner](const QString &path) {
         return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
     };
-    co_return IndividualKeyFile{KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath), stored->etag};
+    IndividualKeyFile file;
+    file.table = KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath, &file.others);
+    file.etag = stored->etag;
+    co_return file;
 }
 
 QCoro::Task<> KeyManager::loadIndividualKeys()
@@ -305,7 +308,7 @@ QCoro::Task<> KeyManager::writeIndividualKeyFile(const IndividualKeyFile &file, 
     const PodSessionPtr session = this->session();
     const std::pair<QByteArray, QByteArray> condition =
         file.etag.isEmpty() ? std::pair<QByteArray, QByteArray>("If-None-Match", "*") : std::pair<QByteArray, QByteArray>("If-Match", file.etag);
-    QCoro::Task<bool> writing = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl()), condition);
+    QCoro::Task<bool> writing = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl(), file.others), condition);
     conflict = !co_await writing;
     session->ensureOpen();
 }

@@ -63,6 +63,8 @@ private:
     struct IndividualKeyFile {
         KeyFiles::IndividualKeyTable table;
         QByteArray etag; // empty when the file did not exist
+        // What another version wrote that the table has no place for; written back as it was.
+        TripleMap others;
     };
 
     // The session, kept alive across the waits of the calling coroutine.

@@ -3,11 +3,15 @@
 #include "core/Log.h"
 #include "pod/resources/AclDocument.h"
 #include "pod/crypto/Crypto.h"
+#include "pod/keys/DecryptingDownload.h"
+#include "pod/keys/EncryptingSource.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+
+#include <functional>
 
 namespace PodFiles {
 namespace {
@@ -53,10 +57,48 @@ QCoro::Task<FileKey> configureEncKey(PodSessionPtr session, QString fileUrl, QSt
     co_return FileKey{(co_await creating).key, false};
 }
 
-// Checks that the file may be written, then stores the content sealed with the key (or plain
-// when there is no key).
-QCoro::Task<> storeSealed(PodSessionPtr session, QString url, QString path, QString content, QByteArray key, QString folderUrl,
-                          ResourceContentType contentType, bool overwrite, bool &sent)
+// Checks a write and chooses its key (when encrypted): the file's URL, the key and, for a folder
+// key, the folder's pod-relative path.
+struct WriteTarget {
+    QString url;
+    FileKey key;
+    QString inheritKeyFrom;
+    ResourceContentType contentType = ResourceContentType::auto_;
+};
+
+QCoro::Task<WriteTarget> prepareWrite(PodSessionPtr session, QString path, WriteOptions options)
+{
+    const QString owner = session->webId();
+    if (owner.isEmpty())
+        throw NotLoggedInException(QStringLiteral("User must be logged in to write to POD"));
+    WriteTarget target;
+    target.url = generateResourceUrlFromPath(options.pathType, path, true, owner);
+    const QString &url = target.url;
+    if (isFileProtected(url))
+        throw PodError(QStringLiteral("Write to protected file is not allowed"));
+    target.contentType = options.encrypted ? ResourceContentType::turtleText : ResourceContentType::auto_;
+    if (mediaTypeOf(ResourceContentType::auto_, url) == QStringLiteral("*/*"))
+        throw PodError(QStringLiteral("Unable to determine content type of file %1").arg(path));
+
+    QString folderUrl;
+    if (!options.inheritKeyFrom.isNull()) {
+        if (options.inheritKeyFrom.trimmed().isEmpty())
+            throw PodError(QStringLiteral("inheritKeyFrom=%1 is not a folder (pathType %2)")
+                               .arg(quoted(options.inheritKeyFrom))
+                               .arg(int(options.pathType)));
+        folderUrl = generateResourceUrlFromPath(options.pathType, options.inheritKeyFrom, false, owner);
+        target.inheritKeyFrom = extractResourcePathFromUrl(folderUrl, false);
+    }
+    if (options.encrypted) {
+        if (!url.endsWith(QStringLiteral(".ttl")))
+            throw PodError(QStringLiteral("An encrypted text file should be in Turtle format: %1 needs the extension \".ttl\"").arg(path));
+        QCoro::Task<FileKey> choosing = configureEncKey(session, url, folderUrl);
+        target.key = co_await choosing;
+    }
+    co_return target;
+}
+
+QCoro::Task<> checkWritable(PodSessionPtr session, QString url, QString path, bool overwrite)
 {
     QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
     const ResourceStatus status = co_await checking;
@@ -68,12 +110,52 @@ QCoro::Task<> storeSealed(PodSessionPtr session, QString url, QString path, QStr
         throw AccessForbiddenException(QStringLiteral("Access to file %1 is forbidden, writePod() aborted").arg(quoted(url)));
     if (status == ResourceStatus::unknown)
         throw PodError(QStringLiteral("Unable to determine if file %1 exists, writePod() aborted").arg(quoted(url)));
-    QByteArray body = content.toUtf8();
-    if (!key.isEmpty())
-        body = sealFile(key, std::move(body), url, folderUrl.isEmpty() ? QString() : extractResourcePathFromUrl(folderUrl, false));
-    sent = true;
-    QCoro::Task<> putting = PodResources::createResource(session, url, body, contentType);
-    co_await putting;
+}
+
+// Checks that the file may be written, then stores it with `put`, then gives it an access list
+// when asked. A key made for the file by this write goes again when nothing was stored.
+QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, WriteOptions options, std::function<QCoro::Task<>()> put)
+{
+    std::exception_ptr failed;
+    bool sent = false;
+    try {
+        QCoro::Task<> checking = checkWritable(session, target.url, path, options.overwrite);
+        co_await checking;
+        sent = true;
+        QCoro::Task<> putting = put();
+        co_await putting;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        if (target.key.madeNow) {
+            QCoro::Task<> forgetting = forgetUnusedKey(session, target.url, !sent);
+            co_await forgetting;
+        }
+        std::rethrow_exception(failed);
+    }
+    if (options.createAcl) {
+        QCoro::Task<> protecting = writeOwnerAclIfMissing(session, target.url, true);
+        co_await protecting;
+    }
+}
+
+// Checks a read: the file's URL.
+QCoro::Task<QString> prepareRead(PodSessionPtr session, QString path, PathType pathType)
+{
+    const QString owner = session->webId();
+    if (owner.isEmpty())
+        throw NotLoggedInException(QStringLiteral("User must be logged in to read from POD"));
+    const QString url = generateResourceUrlFromPath(pathType, path, true, owner);
+    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
+    const ResourceStatus status = co_await checking;
+    if (status == ResourceStatus::notExist)
+        throw ResourceNotExistException(QStringLiteral("%1 does not exist").arg(url));
+    if (status == ResourceStatus::forbidden)
+        throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
+    if (status == ResourceStatus::unknown)
+        throw PodError(QStringLiteral("Unknown error."));
+    co_return url;
 }
 
 } // namespace
@@ -140,51 +222,40 @@ QCoro::Task<> setInheritKeyDir(PodSessionPtr session, QString containerUrl, bool
 
 QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, WriteOptions options)
 {
-    const QString owner = session->webId();
-    if (owner.isEmpty())
-        throw NotLoggedInException(QStringLiteral("User must be logged in to write to POD"));
-    const QString url = generateResourceUrlFromPath(options.pathType, path, true, owner);
-    if (isFileProtected(url))
-        throw PodError(QStringLiteral("Write to protected file is not allowed"));
-    const ResourceContentType contentType = options.encrypted ? ResourceContentType::turtleText : ResourceContentType::auto_;
-    if (mediaTypeOf(ResourceContentType::auto_, url) == QStringLiteral("*/*"))
-        throw PodError(QStringLiteral("Unable to determine content type of file %1").arg(path));
+    QCoro::Task<WriteTarget> preparing = prepareWrite(session, path, options);
+    const WriteTarget target = co_await preparing;
+    QByteArray body = content.toUtf8();
+    if (options.encrypted)
+        body = sealFile(target.key.key, std::move(body), target.url, target.inheritKeyFrom);
+    QCoro::Task<> storing = store(session, target, path, options, [session, target, body = std::move(body)] {
+        return PodResources::createResource(session, target.url, body, target.contentType);
+    });
+    co_await storing;
+}
 
-    QString folderUrl;
-    if (!options.inheritKeyFrom.isNull()) {
-        if (options.inheritKeyFrom.trimmed().isEmpty())
-            throw PodError(QStringLiteral("inheritKeyFrom=%1 is not a folder (pathType %2)")
-                               .arg(quoted(options.inheritKeyFrom))
-                               .arg(int(options.pathType)));
-        folderUrl = generateResourceUrlFromPath(options.pathType, options.inheritKeyFrom, false, owner);
-    }
-    FileKey key;
+QCoro::Task<> writeStream(PodSessionPtr session, QString path, ContentSource source, qint64 size, WriteOptions options)
+{
+    QCoro::Task<WriteTarget> preparing = prepareWrite(session, path, options);
+    const WriteTarget target = co_await preparing;
+    const KeyFiles::EncryptedFile header{extractResourcePathFromUrl(target.url), {}, target.inheritKeyFrom, {}};
+    ContentSource body = source;
+    qint64 bodySize = size;
     if (options.encrypted) {
-        if (!url.endsWith(QStringLiteral(".ttl")))
-            throw PodError(QStringLiteral("An encrypted text file should be in Turtle format: %1 needs the extension \".ttl\"").arg(path));
-        QCoro::Task<FileKey> choosing = configureEncKey(session, url, folderUrl);
-        key = co_await choosing;
+        // Every attempt draws its own IV: a retry never encrypts under a key and IV used before.
+        body = [source, size, header, target] {
+            const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
+            KeyFiles::EncryptedFile file = header;
+            file.ivText = iv.toBase64();
+            return std::make_unique<EncryptingSource>(target.key.key, iv, EncryptedFileFrame::of(file, target.url), source(), size);
+        };
+        KeyFiles::EncryptedFile sized = header;
+        sized.ivText = QByteArray(Crypto::ivBytes, '\0').toBase64();
+        bodySize = EncryptedFileFrame::of(sized, target.url).storedSize(size);
     }
-
-    std::exception_ptr failed;
-    bool sent = false;
-    try {
-        QCoro::Task<> storing = storeSealed(session, url, path, std::move(content), key.key, folderUrl, contentType, options.overwrite, sent);
-        co_await storing;
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        if (key.madeNow) {
-            QCoro::Task<> forgetting = forgetUnusedKey(session, url, !sent);
-            co_await forgetting;
-        }
-        std::rethrow_exception(failed);
-    }
-    if (options.createAcl) {
-        QCoro::Task<> protecting = writeOwnerAclIfMissing(session, url, true);
-        co_await protecting;
-    }
+    QCoro::Task<> storing = store(session, target, path, options, [session, target, body, bodySize] {
+        return PodResources::putResource(session, target.url, body, bodySize, target.contentType);
+    });
+    co_await storing;
 }
 
 QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QString fileUrl, QString inheritKeyFrom)
@@ -204,23 +275,27 @@ QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QStrin
 
 QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathType)
 {
-    const QString owner = session->webId();
-    if (owner.isEmpty())
-        throw NotLoggedInException(QStringLiteral("User must be logged in to read from POD"));
-    const QString url = generateResourceUrlFromPath(pathType, path, true, owner);
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
-    const ResourceStatus status = co_await checking;
-    if (status == ResourceStatus::notExist)
-        throw ResourceNotExistException(QStringLiteral("%1 does not exist").arg(url));
-    if (status == ResourceStatus::forbidden)
-        throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
-    if (status == ResourceStatus::unknown)
-        throw PodError(QStringLiteral("Unknown error."));
-
+    QCoro::Task<QString> preparing = prepareRead(session, path, pathType);
+    const QString url = co_await preparing;
     QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
-    const QByteArray stored = co_await reading;
+    QByteArray stored = co_await reading;
+    QCoro::Task<QByteArray> opening = openStored(session, url, std::move(stored));
+    co_return QString::fromUtf8(co_await opening);
+}
+
+QCoro::Task<> readStream(PodSessionPtr session, QString path, QIODevice *sink, PathType pathType)
+{
+    QCoro::Task<QString> preparing = prepareRead(session, path, pathType);
+    const QString url = co_await preparing;
+    DecryptingDownload download(session, url, sink);
+    QCoro::Task<> reading = PodResources::getResource(session, url, &download);
+    co_await reading;
+}
+
+QCoro::Task<QByteArray> openStored(PodSessionPtr session, QString url, QByteArray stored)
+{
     if (!url.toLower().endsWith(QStringLiteral(".ttl")))
-        co_return QString::fromUtf8(stored);
+        co_return stored;
     std::optional<KeyFiles::EncryptedFile> file;
     try {
         file = KeyFiles::readEncryptedFile(stored, url);
@@ -228,12 +303,12 @@ QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathT
         // Not Turtle, so not an encrypted file: a file shared in the clear, for instance.
     }
     if (!file)
-        co_return QString::fromUtf8(stored);
+        co_return stored;
     QCoro::Task<std::optional<QByteArray>> finding = findFileKey(session, url, file->inheritKeyFrom);
     const std::optional<QByteArray> key = co_await finding;
     if (!key)
         throw PodError(QStringLiteral("No encryption key found for %1").arg(url));
-    co_return QString::fromUtf8(openFile(*key, std::move(*file)));
+    co_return openFile(*key, std::move(*file));
 }
 
 QByteArray sealFile(const QByteArray &key, QByteArray plaintext, const QString &url, const QString &inheritKeyFrom)

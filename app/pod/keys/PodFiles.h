@@ -6,8 +6,12 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class QIODevice;
 
 // Reading and writing Turtle files in the pod, encrypted with the file's (or its folder's)
 // individual key unless asked otherwise.
@@ -23,6 +27,18 @@ struct WriteOptions {
 
 QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, WriteOptions options = {});
 QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathType = PathType::relativeToData);
+
+// Files too large to hold whole (media), written and read a piece at a time to the same stored
+// bytes as writePod and readPod, with the same checks and keys.
+// A fresh device for each attempt of the upload, giving the content from its first byte.
+using ContentSource = std::function<std::unique_ptr<QIODevice>()>;
+// The content is exactly `size` bytes; a device that gives fewer or more fails the write.
+QCoro::Task<> writeStream(PodSessionPtr session, QString path, ContentSource source, qint64 size, WriteOptions options = {});
+// What the file holds, written to the sink (which must outlive the task) as it arrives. After a
+// failure the sink may hold part of it: throw that away.
+QCoro::Task<> readStream(PodSessionPtr session, QString path, QIODevice *sink, PathType pathType = PathType::relativeToData);
+// What stored bytes hold: decrypted when they are an encrypted file, else as they are.
+QCoro::Task<QByteArray> openStored(PodSessionPtr session, QString url, QByteArray stored);
 
 // The stored form of the bytes encrypted under the key with a fresh IV, for the file at the URL.
 // Both work in place on buffers handed over with std::move: payloads run to megabytes.

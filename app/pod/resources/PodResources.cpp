@@ -27,6 +27,14 @@ QCoro::Task<PodResponse> send(PodSessionPtr session, QByteArray method, QString 
     co_return co_await sending;
 }
 
+QCoro::Task<PodResponse> get(PodSessionPtr session, QString url, ResponseSink *sink)
+{
+    PodRequest request{"GET", QUrl(url), freshHeaders, {}};
+    request.responseSink = sink;
+    QCoro::Task<PodResponse> getting = session->send(std::move(request));
+    co_return co_await getting;
+}
+
 // The server's own words go whole to the debug log and, shortened, into the message.
 QString serverWords(const QString &what, const PodResponse &response)
 {
@@ -44,15 +52,12 @@ std::pair<QString, QString> parentAndName(const QString &url)
     return {trimmed.left(slash + 1), trimmed.mid(slash + 1)};
 }
 
-} // namespace
-
-QCoro::Task<QByteArray> getResource(PodSessionPtr session, QString url)
+// Throws unless the GET of the resource succeeded.
+void requireGot(const QString &url, const PodResponse &response)
 {
-    QCoro::Task<PodResponse> getting = send(session, "GET", url, freshHeaders);
-    const PodResponse response = co_await getting;
     switch (response.status) {
     case 200:
-        co_return response.body;
+        return;
     case 403:
         throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
     case 404:
@@ -60,6 +65,36 @@ QCoro::Task<QByteArray> getResource(PodSessionPtr session, QString url)
     default:
         throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
     }
+}
+
+// Throws unless the PUT or POST that creates the resource succeeded.
+void requireCreated(const QByteArray &method, const QString &url, const PodResponse &response)
+{
+    if (response.status == 200 || response.status == 201 || response.status == 205)
+        return;
+    const QString words = serverWords(method + ' ' + url, response);
+    if (response.status == 403)
+        throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) creating resource \"%1\". You do not have "
+                                                      "write access to this location on the POD.\nERROR: %2")
+                                           .arg(url, words));
+    throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, words));
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> getResource(PodSessionPtr session, QString url)
+{
+    QCoro::Task<PodResponse> getting = get(session, url, nullptr);
+    const PodResponse response = co_await getting;
+    requireGot(url, response);
+    co_return response.body;
+}
+
+QCoro::Task<> getResource(PodSessionPtr session, QString url, ResponseSink *sink)
+{
+    QCoro::Task<PodResponse> getting = get(session, url, sink);
+    const PodResponse response = co_await getting;
+    requireGot(url, response);
 }
 
 QCoro::Task<ResourceStatus> checkResourceStatus(PodSessionPtr session, QString url, bool isFile, bool useHead)
@@ -118,14 +153,21 @@ QCoro::Task<> createResource(PodSessionPtr session, QString url, QByteArray cont
     }
     QCoro::Task<PodResponse> creating = send(session, method, target, headers, content);
     const PodResponse response = co_await creating;
-    if (response.status == 200 || response.status == 201 || response.status == 205)
-        co_return;
-    const QString words = serverWords(method + ' ' + url, response);
-    if (response.status == 403)
-        throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) creating resource \"%1\". You do not have "
-                                                      "write access to this location on the POD.\nERROR: %2")
-                                           .arg(url, words));
-    throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, words));
+    requireCreated(method, url, response);
+}
+
+QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                          ResourceContentType contentType)
+{
+    Headers headers = plainHeaders;
+    headers.append(Header("Content-Type", mediaTypeOf(contentType, parentAndName(url).second).toUtf8()));
+    headers.append(Header("Content-Length", QByteArray::number(size)));
+    PodRequest request{"PUT", QUrl(url), std::move(headers), {}};
+    request.bodySource = std::move(source);
+    request.bodySize = size;
+    QCoro::Task<PodResponse> putting = session->send(std::move(request));
+    const PodResponse response = co_await putting;
+    requireCreated("PUT", url, response);
 }
 
 QCoro::Task<> deleteResource(PodSessionPtr session, QString url, ResourceContentType contentType)

@@ -5,8 +5,12 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
+class ResponseSink;
 struct ContainerListing;
 
 // Requests on single pod resources, signed as the signed-in user. Only a definite 404 means
@@ -14,11 +18,17 @@ struct ContainerListing;
 namespace PodResources {
 
 QCoro::Task<QByteArray> getResource(PodSessionPtr session, QString url);
+// The same, with the body handed to the sink as it arrives (the sink must outlive the task).
+QCoro::Task<> getResource(PodSessionPtr session, QString url, ResponseSink *sink);
 // Never throws for an unexpected status: that is `unknown`.
 QCoro::Task<ResourceStatus> checkResourceStatus(PodSessionPtr session, QString url, bool isFile = true, bool useHead = false);
 // PUT when replacing a file; otherwise POST with a slug to the parent container.
 QCoro::Task<> createResource(PodSessionPtr session, QString url, QByteArray content = {}, ResourceContentType contentType = ResourceContentType::turtleText,
                              bool isFile = true, bool replaceIfExist = true);
+// PUT of a file too large for memory: each attempt sends a fresh device from the source, which
+// must give exactly `size` bytes.
+QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                          ResourceContentType contentType);
 // A 404 throws ResourceNotExistException.
 QCoro::Task<> deleteResource(PodSessionPtr session, QString url, ResourceContentType contentType);
 QCoro::Task<ContainerListing> getResourcesInContainer(PodSessionPtr session, QString url);

@@ -2,7 +2,9 @@
 
 #include "core/Log.h"
 #include "pod/errors/PodErrors.h"
+#include "pod/transport/ResponseSink.h"
 #include "pod/transport/SecureChannel.h"
+#include "pod/transport/UploadBody.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QScopedPointer>
@@ -20,6 +22,8 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
+    // Qt's word for a connection that closed before the answer when it may not send the body again.
+    case QNetworkReply::ContentReSendError:
         return true;
     default:
         return false;
@@ -41,6 +45,19 @@ struct TransportFailure {
     QNetworkReply::NetworkError error;
     QString message;
 };
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// What a streamed answer reads at once, and what Qt may hold unread meanwhile.
+constexpr qint64 streamChunkBytes = 256 * 1024;
 
 } // namespace
 
@@ -123,17 +140,28 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
         networkRequest.setRawHeader("DPoP", tokens.dpopProof);
     }
     throwIfClosed(request.url);
-    // A HEAD sent as a custom verb makes Qt wait for a body that never comes. A timed-out reply
-    // is still in use after it says it has finished, so it goes only once the event loop is back.
+    // HEAD alone goes without a body: Qt takes no body for it, and as a custom verb it waits for
+    // a body that never comes. The body outlives the reply: both go once the event loop is back,
+    // the reply first, and a timed-out reply is still in use after it says it has finished.
+    const QScopedPointer<UploadBody, QScopedPointerDeleteLater> body(
+        request.method == "HEAD"   ? nullptr
+        : request.bodySource ? new UploadBody(request.bodySource(), request.bodySize)
+                             : new UploadBody(request.body));
+    if (body) {
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->contentLength());
+    }
     const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        request.method == "HEAD" ? m_network->head(networkRequest)
-                                 : m_network->sendCustomRequest(networkRequest, request.method, request.body));
+        body ? m_network->sendCustomRequest(networkRequest, request.method, body.get()) : m_network->head(networkRequest));
     m_inFlight.insert(reply.get());
     // However the request ends, even with its coroutine destroyed unresumed, the reply leaves the set.
     QObject::connect(reply.get(), &QObject::destroyed, m_network.get(), [this, sent = reply.get()] { m_inFlight.remove(sent); });
-    co_await reply.get();
+    QCoro::Task<Received> receiving = receive(reply.get(), request);
+    const Received received = co_await receiving;
     m_inFlight.remove(reply.get());
     throwIfClosed(request.url);
+    if (body && !body->failure().isEmpty())
+        throw PodError(QStringLiteral("Could not send %1: %2").arg(request.url.toString(), body->failure()));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An answer cut off after its headers has a status too, and only part of its body.
@@ -143,8 +171,46 @@ QCoro::Task<PodResponse> PodHttpClient::attempt(const PodRequest &request)
     PodResponse response;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = request.responseSink ? received.body : reply->readAll();
+    if (request.responseSink && isSuccess(response.status)) {
+        if (!received.streamed)
+            request.responseSink->begin();
+        QCoro::Task<> finishing = request.responseSink->finish();
+        co_await finishing;
+    }
     co_return response;
+}
+
+QCoro::Task<PodHttpClient::Received> PodHttpClient::receive(QNetworkReply *reply, PodRequest request)
+{
+    if (!request.responseSink) {
+        co_await reply;
+        co_return Received{};
+    }
+    // Read as it comes, each piece handed on before the next is read, so Qt holds little unread.
+    reply->setReadBufferSize(streamChunkBytes);
+    Received received;
+    for (;;) {
+        if (reply->bytesAvailable() > 0) {
+            // Error answers are short and go whole into the response, for the caller's message.
+            if (!isSuccess(statusOf(reply))) {
+                received.body += reply->readAll();
+                continue;
+            }
+            if (!received.streamed) {
+                request.responseSink->begin();
+                received.streamed = true;
+            }
+            QCoro::Task<> writing = request.responseSink->write(reply->read(streamChunkBytes));
+            co_await writing;
+            throwIfClosed(request.url);
+            continue;
+        }
+        if (reply->isFinished())
+            co_return received;
+        QCoro::Task<bool> waiting = qCoro(reply).waitForReadyRead(std::chrono::milliseconds(-1));
+        co_await waiting;
+    }
 }
 
 QCoro::Task<PodResponse> PodHttpClient::send(PodRequest request)

@@ -8,8 +8,10 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class ResponseSink;
 
 struct PodRequest {
     QByteArray method;
@@ -19,6 +21,13 @@ struct PodRequest {
     // Carries the signed-in user's access token and a fresh DPoP proof.
     bool authenticated = true;
     int timeoutMsecs = 30'000;
+    // A body too large for memory, in place of `body`: every attempt sends a fresh device from
+    // this, read once from its start, which must give exactly bodySize bytes.
+    std::function<std::unique_ptr<QIODevice>()> bodySource = {};
+    qint64 bodySize = 0;
+    // Where a 2xx answer's body goes as it arrives, in place of PodResponse::body. Must outlive
+    // the request.
+    ResponseSink *responseSink = nullptr;
 };
 
 struct PodResponse {
@@ -37,7 +46,8 @@ struct ResourceTokens {
 
 // An HTTP client of the pod data layer. It signs every attempt with a fresh proof, follows
 // redirects by hand (same origin only, so credentials never leave the pod), retries a request
-// once after a connection failure, and times every request out. Closing it ends the requests in
+// once after a connection failure, and times every request out. Qt itself never sends a request
+// twice: the retry is this client's alone, always with a fresh proof. Closing it ends the requests in
 // flight with SessionEndedError; the client itself lives on until the last of them has resumed.
 class PodHttpClient : public std::enable_shared_from_this<PodHttpClient> {
 public:
@@ -61,7 +71,15 @@ public:
 
 private:
     explicit PodHttpClient(Signer signer);
+    // What receive() read of a request with a sink: an error answer's body, or that the body went
+    // to the sink. Without a sink the body stays in the reply.
+    struct Received {
+        QByteArray body;
+        bool streamed = false;
+    };
+
     QCoro::Task<PodResponse> attempt(const PodRequest &request);
+    QCoro::Task<Received> receive(QNetworkReply *reply, PodRequest request);
     void throwIfClosed(const QUrl &url) const;
 
     Signer m_signer;
