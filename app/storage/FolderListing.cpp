@@ -1,27 +1,79 @@
 #include "storage/FolderListing.h"
 
+#include "storage/DateTexts.h"
+
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 
 namespace FolderListing {
 namespace {
 
-std::optional<QDateTime> fromMtime(const QString &seconds)
+bool isWordCharacter(QChar c)
 {
-    bool ok = false;
-    const double value = seconds.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC).toLocalTime();
+    return c.isLetterOrNumber() || c == u'_';
 }
 
-std::optional<QDateTime> fromModified(const QString &text)
+// Where the value after `word` and white space starts in the line, or -1: the first place the
+// word is followed by at least one space (and, with wholeWord, not preceded by a word character).
+qsizetype valueAfter(QStringView line, QStringView word, bool wholeWord)
 {
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
+    for (qsizetype at = line.indexOf(word); at >= 0; at = line.indexOf(word, at + 1)) {
+        if (wholeWord && at > 0 && isWordCharacter(line[at - 1]))
+            continue;
+        qsizetype value = at + word.size();
+        const qsizetype spaceStart = value;
+        while (value < line.size() && line[value].isSpace())
+            ++value;
+        if (value > spaceStart)
+            return value;
+    }
+    return -1;
+}
+
+// The digits (with an optional fraction when allowed) starting at `at`; empty when none.
+QStringView numberAt(QStringView line, qsizetype at, bool fraction)
+{
+    qsizetype end = at;
+    while (end < line.size() && line[end].isDigit())
+        ++end;
+    if (end == at)
+        return {};
+    if (fraction && end + 1 < line.size() && line[end] == u'.' && line[end + 1].isDigit()) {
+        ++end;
+        while (end < line.size() && line[end].isDigit())
+            ++end;
+    }
+    return line.sliced(at, end - at);
+}
+
+std::optional<QDateTime> mtimeIn(QStringView line)
+{
+    const qsizetype at = valueAfter(line, u"mtime", false);
+    const QStringView number = at < 0 ? QStringView() : numberAt(line, at, true);
+    if (number.isEmpty())
         return std::nullopt;
-    return parsed.toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(number.toDouble() * 1000.0)));
+}
+
+std::optional<QDateTime> modifiedIn(QStringView line)
+{
+    const qsizetype at = valueAfter(line, u"modified", true);
+    if (at < 0 || line[at] != u'"')
+        return std::nullopt;
+    const qsizetype end = line.indexOf(u'"', at + 1);
+    if (end < 0)
+        return std::nullopt;
+    const std::optional<QDateTime> parsed = DateTexts::parse(line.sliced(at + 1, end - at - 1));
+    return parsed ? std::optional<QDateTime>(parsed->toLocalTime()) : std::nullopt;
+}
+
+std::optional<qint64> sizeIn(QStringView line)
+{
+    const qsizetype at = valueAfter(line, u"size", false);
+    const QStringView number = at < 0 ? QStringView() : numberAt(line, at, false);
+    if (number.isEmpty())
+        return std::nullopt;
+    return number.toLongLong();
 }
 
 MediaItem itemOf(const ListingEntry &entry, const ListedFolder &folder, const NameTables &tables)
@@ -42,9 +94,9 @@ MediaItem itemOf(const ListingEntry &entry, const ListedFolder &folder, const Na
     fields.encrypted = !isFolder && MediaItem::isEncryptedStoredName(name);
     fields.modified = entry.modified;
     if (!isFolder) {
-        const QDateTime taken = QDateTime::fromString(tables.dates.value(path), Qt::ISODateWithMs);
-        if (taken.isValid())
-            fields.taken = taken;
+        const auto date = tables.dates.constFind(path);
+        if (date != tables.dates.cend())
+            fields.taken = DateTexts::parse(*date);
         fields.size = entry.size;
     }
     return MediaItem(std::move(fields));
@@ -74,11 +126,6 @@ QList<MediaItem> itemsOf(const QString &turtle, const ListedFolder &folder, cons
 
 QList<ListingEntry> parseContainerListing(const QString &turtle)
 {
-    static const QRegularExpression subjectPattern(QStringLiteral("^<([^>]*)>"));
-    static const QRegularExpression mtimePattern(QStringLiteral("mtime\\s+([0-9]+(?:\\.[0-9]+)?)"));
-    static const QRegularExpression modifiedPattern(QStringLiteral("\\bmodified\\s+\"([^\"]*)\""));
-    static const QRegularExpression sizePattern(QStringLiteral("size\\s+([0-9]+)"));
-
     QList<ListingEntry> entries;
     QHash<QString, qsizetype> indexOf;
     // Modified and mtime found per entry; the entry's time is decided once the text is read.
@@ -87,46 +134,38 @@ QList<ListingEntry> parseContainerListing(const QString &turtle)
     qsizetype current = -1;
     bool inStatement = false;
 
-    for (QStringView rawLine : QStringView(turtle).split(u'\n')) {
-        const QString line = rawLine.trimmed().toString();
+    for (QStringView line : QStringView(turtle).split(u'\n')) {
+        line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'@') || line.startsWith(u'#'))
             continue;
         if (!inStatement) {
-            const QRegularExpressionMatch subject = subjectPattern.match(line);
-            if (!subject.hasMatch())
+            const qsizetype close = line.startsWith(u'<') ? line.indexOf(u'>') : -1;
+            if (close < 0)
                 continue;
             inStatement = true;
             current = -1;
-            const QString name = subject.captured(1);
+            const QStringView name = line.sliced(1, close - 1);
             if (!name.isEmpty() && name != u"/") {
-                auto found = indexOf.constFind(name);
+                const QString key = name.toString();
+                auto found = indexOf.constFind(key);
                 if (found == indexOf.cend()) {
-                    found = indexOf.insert(name, entries.size());
-                    entries.append({name, false, std::nullopt, std::nullopt});
+                    found = indexOf.insert(key, entries.size());
+                    entries.append({key, false, std::nullopt, std::nullopt});
                     modified.append(std::nullopt);
                     mtime.append(std::nullopt);
                 }
                 current = *found;
-                if (line.contains(QStringLiteral("ldp:Container")))
+                if (line.contains(u"ldp:Container"))
                     entries[current].isContainer = true;
             }
         }
         if (current >= 0) {
-            if (!mtime[current]) {
-                const QRegularExpressionMatch match = mtimePattern.match(line);
-                if (match.hasMatch())
-                    mtime[current] = fromMtime(match.captured(1));
-            }
-            if (!modified[current]) {
-                const QRegularExpressionMatch match = modifiedPattern.match(line);
-                if (match.hasMatch())
-                    modified[current] = fromModified(match.captured(1));
-            }
-            if (!entries[current].size) {
-                const QRegularExpressionMatch match = sizePattern.match(line);
-                if (match.hasMatch())
-                    entries[current].size = match.captured(1).toLongLong();
-            }
+            if (!mtime[current])
+                mtime[current] = mtimeIn(line);
+            if (!modified[current])
+                modified[current] = modifiedIn(line);
+            if (!entries[current].size)
+                entries[current].size = sizeIn(line);
         }
         if (line.endsWith(u'.')) {
             inStatement = false;

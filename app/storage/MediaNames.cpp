@@ -1,6 +1,7 @@
 #include "storage/MediaNames.h"
 
 #include "core/Log.h"
+#include "storage/DateTexts.h"
 #include "storage/PodKeys.h"
 #include "storage/StorageErrors.h"
 
@@ -33,8 +34,7 @@ std::optional<QDateTime> MediaNames::takenOf(const QString &path) const
     const auto found = m_tables.dates.constFind(path);
     if (found == m_tables.dates.cend())
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(*found, Qt::ISODateWithMs);
-    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+    return DateTexts::parse(*found);
 }
 
 QCoro::Task<> MediaNames::ensureLoaded()
