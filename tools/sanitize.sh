@@ -14,7 +14,8 @@ QUELVIO_BUILD_DIR="$root/build-asan" QUELVIO_BUILD_TARGETS=headless_tests "$root
 # Leak checking stays off until the coroutines a test leaves waiting at its end are accounted for.
 export ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$root/build-asan" && ctest -L headless --output-on-failure --timeout 600 "$@")
+# Two at a time: the tests against the pod server spend most of their time waiting on it.
+(cd "$root/build-asan" && ctest -L headless -j2 --output-on-failure --timeout 600 "$@")
 
 "$root/fuzz/build.sh" "$root/build-fuzz"
 scratch=$(mktemp -d)

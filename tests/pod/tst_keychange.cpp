@@ -4,6 +4,7 @@
 #include "FaultInjection.h"
 #include "GrantTestPods.h"
 #include "PodTestServer.h"
+#include "VersionOnePod.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/flows/AuthDataManager.h"
 #include "pod/keys/KeyChangeJournal.h"
@@ -150,6 +151,36 @@ private slots:
         QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
         const QString other = unlockWith == newKey ? formerKey : newKey;
         QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(other)));
+    }
+
+    // An older pod moves to the version 2 keys at its first unlock, by the same steps as a change.
+    void theMigrationSurvivesEveryFault_data() { everyStepCanFail_data(); }
+
+    void theMigrationSurvivesEveryFault()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, file);
+        QFETCH(Fault, fault);
+        const GrantTestPods::User user = GrantTestPods::createUser("migrating");
+        const VersionOnePod::Contents old = VersionOnePod::create(user.session, formerKey);
+        QuelvioTest::FaultProxy proxy;
+        proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
+        const PodSessionPtr opening = freshSession(user);
+        opening->http().setTimeoutCap(2000);
+        try {
+            runTask(KeyManager::of(opening).setSecurityKey(formerKey), 60s);
+        } catch (const QuelvioError &) {
+            // Whether this unlock got through or not, the next one must.
+        }
+        proxy.clear();
+
+        const PodSessionPtr next = freshSession(user);
+        runTask(KeyManager::of(next).setSecurityKey(formerKey));
+        QCOMPARE(runTask(KeyManager::of(next).getIndividualKey(user.url(old.filePath))), std::optional<QByteArray>(old.fileKey));
+        QCOMPARE(runTask(KeyManager::of(next).getPrivateKey()), old.privateKey.toUtf8());
+        const QString encUrl = user.url(getEncKeyPath());
+        QCOMPARE(KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(next, encUrl))), encUrl).version, 2);
+        QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
     }
 
     // The tool is killed while one request of its change hangs: before the server took it in, or

@@ -1,4 +1,5 @@
 #include "PodTestServer.h"
+#include "VersionOnePod.h"
 #include "pod/flows/AuthDataManager.h"
 #include "pod/flows/ClientCredentialsSession.h"
 #include "pod/crypto/Crypto.h"
@@ -243,28 +244,16 @@ private slots:
     void versionOnePodIsMigrated()
     {
         QFETCH(int, installations);
-        // A pod set up by an older installation: keys derived by plain digests, no salt.
-        const QByteArray v1Master = Crypto::sha256(securityKey.toUtf8()).toHex().left(32);
-        const QByteArray iv = Crypto::randomBytes(16);
-        const QString encUrl = getFileUrl(getEncKeyPath(), m_account.webId);
-        const KeyFiles::EncryptionKeyFile v1{QString::fromLatin1(Crypto::sha224(securityKey.toUtf8()).toHex().left(32)),
-                                             QString::fromLatin1(iv.toBase64()),
-                                             QString::fromLatin1(Crypto::aesCbcEncrypt(v1Master, iv, "-----BEGIN PRIVATE KEY-----\nold\n").toBase64()),
-                                             {}, 1};
-        runTask(PodResources::createResource(m_session, encUrl, KeyFiles::writeEncryptionKeyFile(v1, encUrl).toUtf8()));
-        const QByteArray fileKey = Crypto::randomBytes(32);
-        const QByteArray keyIv = Crypto::randomBytes(16);
-        const QString filePath = "quelvio/data/old.ttl";
-        const QString indUrl = getFileUrl(getIndKeyPath(), m_account.webId);
-        KeyFiles::IndividualKeyTable table;
-        table[getFileUrl(filePath, m_account.webId)] = {filePath, QString::fromLatin1(Crypto::aesCtrEncrypt(v1Master, keyIv, fileKey.toBase64()).toBase64()),
-                                                        QString::fromLatin1(keyIv.toBase64()), {}};
         // What a later version may have added: an entry without a key yet, a statement of its own.
+        const QString indUrl = getFileUrl(getIndKeyPath(), m_account.webId);
+        const QString encUrl = getFileUrl(getEncKeyPath(), m_account.webId);
         TripleMap others;
         others.add(getFileUrl("quelvio/data/pending.ttl", m_account.webId), KeyFiles::termsNamespace() + "path",
                    TripleValue::literal("quelvio/data/pending.ttl"));
         others.add(indUrl, "http://example.org/terms#note", TripleValue::literal("from a later version"));
-        runTask(PodResources::createResource(m_session, indUrl, KeyFiles::writeIndividualKeyFile(table, indUrl, others).toUtf8()));
+        const VersionOnePod::Contents old = VersionOnePod::create(m_session, securityKey, others);
+        const KeyFiles::EncryptionKeyFile v1 =
+            KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(m_session, encUrl))), encUrl);
 
         std::vector<PodSessionPtr> sessions{m_session};
         std::vector<QCoro::Task<>> opening;
@@ -282,8 +271,8 @@ private slots:
 
         runTask(KeyManager::of(m_session).clear());
         runTask(KeyManager::of(m_session).setSecurityKey(securityKey));
-        QCOMPARE(runTask(KeyManager::of(m_session).getIndividualKey(getFileUrl(filePath, m_account.webId))), std::optional<QByteArray>(fileKey));
-        QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), QByteArray("-----BEGIN PRIVATE KEY-----\nold\n"));
+        QCOMPARE(runTask(KeyManager::of(m_session).getIndividualKey(getFileUrl(old.filePath, m_account.webId))), std::optional<QByteArray>(old.fileKey));
+        QCOMPARE(runTask(KeyManager::of(m_session).getPrivateKey()), old.privateKey.toUtf8());
         // The migration rewrote every key and kept what it has no field for.
         const QByteArray rewritten = runTask(PodResources::getResource(m_session, indUrl));
         QVERIFY(rewritten.contains("from a later version"));
