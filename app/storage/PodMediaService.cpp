@@ -7,6 +7,7 @@
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 #include "storage/EnvelopeStreams.h"
+#include "storage/FolderListing.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/MediaNames.h"
 #include "storage/NameRules.h"

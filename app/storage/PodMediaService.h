@@ -3,7 +3,6 @@
 #include "library/LibrarySource.h"
 #include "library/MediaItem.h"
 #include "pod/transport/PodSession.h"
-#include "storage/FolderListing.h"
 
 #include <QtCore/QByteArray>
 #include <memory>
