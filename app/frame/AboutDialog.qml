@@ -4,15 +4,14 @@ import QtQuick.Layouts
 import Quelvio.Ui
 import Quelvio.Shell
 
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "aboutDialog"
 
     title: "About " + AppInfo.name
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(520, (parent ? parent.width : 520) - 32)
-    height: Math.min(implicitHeight, (parent ? parent.height : 600) - 32)
+    width: Math.min(520, (Overlay.overlay ? Overlay.overlay.width : 520) - 32)
+    // A small window scrolls the text; the Close button stays in view.
+    height: Math.min(implicitHeight, (Overlay.overlay ? Overlay.overlay.height : 600) - 32)
     standardButtons: Dialog.Close
 
     readonly property var features: [
@@ -31,11 +30,16 @@ Dialog {
     ]
 
     ScrollView {
+        id: scroller
+        objectName: "aboutScroller"
         anchors.fill: parent
         contentWidth: availableWidth
+        contentHeight: column.implicitHeight
+        clip: true
 
         ColumnLayout {
-            width: parent.width
+            id: column
+            width: scroller.availableWidth
             spacing: 12
 
             RowLayout {
@@ -87,12 +91,13 @@ Dialog {
             }
 
             Label {
+                objectName: "aboutLink"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
                 text: "The source code and the community are at <a href=\"" + AppInfo.projectUrl + "\">"
                       + AppInfo.projectUrl + "</a>."
-                onLinkActivated: link => Qt.openUrlExternally(link)
+                onLinkActivated: link => Links.open(link)
             }
         }
     }

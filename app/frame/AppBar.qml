@@ -69,7 +69,7 @@ ToolBar {
             text: AppInfo.version
             font.pixelSize: 12
             flat: true
-            onClicked: Qt.openUrlExternally(AppInfo.changelogUrl)
+            onClicked: Links.open(AppInfo.changelogUrl)
             MarkdownToolTip {
                 visible: versionLabel.hovered
                 markdown: "**Version " + AppInfo.version + "**\n\nTap to view the changelog, if there is one."
@@ -80,7 +80,7 @@ ToolBar {
             visible: bar.wide
             iconName: "download"
             tip: "Installers for every platform"
-            onClicked: Qt.openUrlExternally(AppInfo.installersUrl)
+            onClicked: Links.open(AppInfo.installersUrl)
         }
 
         Item { Layout.fillWidth: true }
@@ -113,8 +113,9 @@ ToolBar {
             tip: "Profile"
             onClicked: profileMenu.open()
 
-            Menu {
+            FittedMenu {
                 id: profileMenu
+                objectName: "profileMenu"
                 y: profileButton.height
 
                 MenuItem {
@@ -123,6 +124,7 @@ ToolBar {
                     enabled: false
                 }
                 MenuItem {
+                    objectName: "profileDemoNote"
                     visible: !SolidLoginStatusNotifier.loggedIn
                     height: visible ? implicitHeight : 0
                     text: "Looking at the sample library"

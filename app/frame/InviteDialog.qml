@@ -5,13 +5,11 @@ import Quelvio.Ui
 import Quelvio.Shell
 
 // Invites someone to try Quelvio: copy the message or hand it to the mail program.
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "inviteDialog"
 
     title: AppInfo.inviteSubject
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(520, (parent ? parent.width : 520) - 32)
 
     ColumnLayout {
@@ -47,8 +45,8 @@ Dialog {
             text: "Email"
             flat: true
             onClicked: {
-                Qt.openUrlExternally("mailto:?subject=" + encodeURIComponent(AppInfo.inviteSubject)
-                                     + "&body=" + encodeURIComponent(AppInfo.inviteMessage))
+                Links.open("mailto:?subject=" + encodeURIComponent(AppInfo.inviteSubject)
+                           + "&body=" + encodeURIComponent(AppInfo.inviteMessage))
                 dialog.close()
             }
         }

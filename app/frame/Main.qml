@@ -10,6 +10,12 @@ ApplicationWindow {
     id: root
     objectName: "mainWindow"
     visible: false
+    // Fully transparent for good: the style's own colour follows the theme, and a window colour that
+    // gains or loses its transparency after the window exists asks for another surface format, which
+    // leaves an OpenGL window black.
+    color: "transparent"
+    // The entry shows the window once the saved theme mode is read, so the first frame is drawn in it.
+    readonly property ThemeSettings themeSettings: Theme.settings
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
@@ -37,6 +43,7 @@ ApplicationWindow {
         objectName: "screens"
         anchors.fill: parent
         visible: Theme.settings.loaded
+        focus: true
         initialItem: loginScreen
     }
 
@@ -53,6 +60,7 @@ ApplicationWindow {
         id: loginPage
         SolidLogin {
             skipLoginDefault: false
+            closable: true
             onFrameRequested: screens.replace(null, frame)
             onSetupRequested: (result, updateMode) => screens.replace(null, setupScreen, { result: result, updateMode: updateMode })
         }
@@ -81,6 +89,25 @@ ApplicationWindow {
         function onAuthError(message) { logoutFailed.text = message; logoutFailed.open() }
     }
 
+    FocusRing {
+        parent: Overlay.overlay
+        window: root
+    }
+
+    AddressDialog {
+        id: unopenedLink
+        objectName: "unopenedLinkDialog"
+    }
+
+    Connections {
+        target: Links
+        function onUnopened(url) {
+            unopenedLink.show("Cannot open the link",
+                              "No web browser could be opened for this link. Copy the address to open it yourself.",
+                              url.toString())
+        }
+    }
+
     LogoutDialog {
         id: logoutDialog
         onLoggedOut: screens.replace(null, loginPage)
@@ -90,13 +117,11 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    ModalDialog {
         id: logoutFailed
         objectName: "logoutFailedDialog"
         property string text
         title: "Logging out failed"
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(420, root.width - 32)
         contentItem: Label {
             text: logoutFailed.text

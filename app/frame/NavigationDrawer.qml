@@ -13,6 +13,7 @@ Drawer {
 
     width: Math.min(300, parent ? parent.width * 0.8 : 300)
     height: parent ? parent.height : 0
+    Overlay.modal: Scrim {}
 
     ColumnLayout {
         anchors.fill: parent
@@ -58,6 +59,7 @@ Drawer {
                 }
 
                 MarkdownToolTip {
+                    beside: true
                     visible: entry.hovered
                     markdown: entry.modelData.tooltip
                 }

@@ -62,6 +62,7 @@ Pane {
                 }
 
                 MarkdownToolTip {
+                    beside: true
                     visible: entry.hovered
                     markdown: entry.modelData.tooltip
                 }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "media/ThumbnailProvider.h"
 #include "shell/WindowSetup.h"
+#include "ui/ThemeSettings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QFontDatabase>
@@ -37,6 +38,16 @@ bool quelvioAppStart(QQmlApplicationEngine *engine)
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (!window)
         return false;
-    WindowSetup::applyAndShow(*window);
+    WindowSetup::apply(*window);
+    // The first frame is drawn in the saved theme: the window shows once its mode is read.
+    auto *theme = window->property("themeSettings").value<ThemeSettings *>();
+    if (!theme || theme->loaded()) {
+        WindowSetup::show(*window);
+        return true;
+    }
+    QObject::connect(theme, &ThemeSettings::changed, window, [window, theme] {
+        if (theme->loaded() && !window->isVisible())
+            WindowSetup::show(*window);
+    });
     return true;
 }

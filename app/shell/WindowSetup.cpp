@@ -4,7 +4,7 @@
 
 namespace WindowSetup {
 
-void applyAndShow(QQuickWindow &window)
+void apply(QQuickWindow &window)
 {
     // Whatever state a platform restored, the window opens normal at its fixed size, not centred.
     window.setFlags((window.flags() & ~Qt::FramelessWindowHint) | Qt::Window | Qt::WindowTitleHint |
@@ -14,6 +14,10 @@ void applyAndShow(QQuickWindow &window)
     window.setMinimumSize(QSize(minimumWidth, minimumHeight));
     window.setColor(QColor(0, 0, 0, 0));
     window.setTitle(QString::fromLatin1(title));
+}
+
+void show(QQuickWindow &window)
+{
     window.show();
     window.requestActivate();
 }

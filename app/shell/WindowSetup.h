@@ -2,7 +2,7 @@
 
 class QQuickWindow;
 
-// Puts the main window into its start-up shape and shows it.
+// Puts the main window into its start-up shape, then shows it.
 namespace WindowSetup {
 
 inline constexpr int width = 1200;
@@ -11,6 +11,7 @@ inline constexpr int minimumWidth = 560;
 inline constexpr int minimumHeight = 640;
 inline constexpr const char *title = "Quelvio - Photo and Video Album for Solid Pods";
 
-void applyAndShow(QQuickWindow &window);
+void apply(QQuickWindow &window);
+void show(QQuickWindow &window);
 
 } // namespace WindowSetup

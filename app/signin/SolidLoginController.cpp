@@ -11,6 +11,7 @@
 #include "pod/flows/AuthDataManager.h"
 #include "pod/flows/SolidAuthSessionStore.h"
 #include "pod/flows/SolidAuthentication.h"
+#include "pod/transport/SecureStorage.h"
 #include "signin/NetworkDiagnosis.h"
 #include "pod/flows/PodStructure.h"
 #include "signin/SecurityKeyNotifier.h"
@@ -44,8 +45,10 @@ SolidLoginController::~SolidLoginController()
 
 AuthDataManager &SolidLoginController::auth()
 {
-    if (!m_auth)
+    if (!m_auth) {
         m_auth = &SolidAuthHandler::of(this).auth();
+        connect(m_auth, &AuthDataManager::signInPageUnopened, this, [this](const QUrl &url) { emit signInPageUnopened(url.toString()); });
+    }
     return *m_auth;
 }
 
@@ -129,6 +132,13 @@ void SolidLoginController::performContinue(bool silent)
 void SolidLoginController::performTryAnotherAccount(const QString &serverText)
 {
     detach(tryAnotherAccount(m_attempts.begin(), serverText), "The switch to another account");
+}
+
+void SolidLoginController::performLoginWithoutStaying(const QString &serverText)
+{
+    SecureStorage::keepInMemory();
+    setStaySignedIn(false);
+    performLogin(serverText);
 }
 
 void SolidLoginController::cancel()
@@ -320,9 +330,10 @@ QCoro::Task<> SolidLoginController::login(Attempt attempt, QString serverText)
         });
         hint.start(200);
     }
-    QCoro::Task<std::optional<SolidAuth::SignIn>> authenticating =
-        SolidAuth::solidAuthenticate(auth, server, SignInSettings::oidcClientId(), SignInSettings::redirectUris());
-    const std::optional<SolidAuth::SignIn> signedIn = co_await authenticating;
+    QCoro::Task<SolidAuth::SignInOutcome> authenticating =
+        SolidAuth::solidAuthenticateWithOutcome(auth, server, SignInSettings::oidcClientId(), SignInSettings::redirectUris());
+    const SolidAuth::SignInOutcome outcome = co_await authenticating;
+    const std::optional<SolidAuth::SignIn> &signedIn = outcome.signIn;
     hint.stop();
     if (!attempt)
         co_return;
@@ -339,6 +350,10 @@ QCoro::Task<> SolidLoginController::login(Attempt attempt, QString serverText)
             co_return;
         setBusy({});
         emit hideSnackbar();
+        if (!loggedIn && outcome.failure == SolidAuth::SignInFailure::notSaved) {
+            emit signInNotSaved();
+            co_return;
+        }
         if (!loggedIn) {
             QCoro::Task<QString> explaining = connectionFailureMessage(QStringLiteral("Unable to authenticate with %1.").arg(server), server);
             const QString message = co_await explaining;

@@ -46,6 +46,9 @@ public:
     Q_INVOKABLE void performLogin(const QString &serverText);
     Q_INVOKABLE void performContinue(bool silent = false);
     Q_INVOKABLE void performTryAnotherAccount(const QString &serverText);
+    // After the secure storage refused the login: sign in for this run only, keeping every
+    // secret in memory.
+    Q_INVOKABLE void performLoginWithoutStaying(const QString &serverText);
     // The busy dialog's Cancel: the attempt ends silently at its next step.
     Q_INVOKABLE void cancel();
     // Remembers the server text (trimmed, when not empty).
@@ -65,6 +68,10 @@ signals:
     void snackbar(const QString &text, int seconds, bool withAction, const QString &kind);
     void hideSnackbar();
     void secureStorageError(const QString &details);
+    // The secure storage would not keep the sign-in.
+    void signInNotSaved();
+    // No browser could be started: the sign-in page's address, for the user to open by hand.
+    void signInPageUnopened(const QString &address);
     void openFrame();
     void openSetup(const QVariantMap &result, bool updateMode);
     void securityKeyRequired();

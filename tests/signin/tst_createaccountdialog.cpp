@@ -58,6 +58,9 @@ private:
     QQmlApplicationEngine m_engine;
     QQuickWindow *m_window = nullptr;
     QObject *m_dialog = nullptr;
+    // Where the last field and the buttons stood before any message showed.
+    QPointF m_podFieldAt;
+    QPointF m_submitAt;
 };
 
 void TestCreateAccountDialog::initTestCase()
@@ -140,6 +143,8 @@ void TestCreateAccountDialog::opensWithItsTexts()
     QVERIFY(!shown(item("accountEmailFieldError")));
     QVERIFY(!item("createAccountSubmit")->isEnabled());
     QVERIFY(item("createAccountCancel")->isEnabled());
+    m_podFieldAt = item("podNameFieldInput")->mapToScene({});
+    m_submitAt = item("createAccountSubmit")->mapToScene({});
     save("create-account-1280");
 }
 
@@ -153,6 +158,9 @@ void TestCreateAccountDialog::fieldsSayWhatIsWrong()
              QString("Pod name may only contain letters, digits, hyphens, underscores, tildes, and dots."));
     for (const char *field : {"accountEmailField", "newPasswordField", "newPasswordRepeatField", "podNameField"})
         QVERIFY2(shown(item(QString(field) + "Error")), field);
+    // The messages fill room kept for them: nothing below them moves.
+    QCOMPARE(item("podNameFieldInput")->mapToScene({}), m_podFieldAt);
+    QCOMPARE(item("createAccountSubmit")->mapToScene({}), m_submitAt);
     QVERIFY(!item("createAccountSubmit")->isEnabled());
 
     // Enter in the last field tries to submit: nothing starts while a field is wrong.

@@ -39,6 +39,8 @@ HeadlessBrowser::~HeadlessBrowser() = default;
 bool HeadlessBrowser::open(const QUrl &url)
 {
     m_opened.append(url);
+    if (m_behaviour == Behaviour::cannotStart)
+        return false;
     if (m_behaviour != Behaviour::stayIdle && url.path().contains(QLatin1StringView("/auth")))
         drive(url);
     return true;

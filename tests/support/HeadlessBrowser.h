@@ -22,6 +22,7 @@ public:
         signIn,     // finish the sign-in and follow the redirect
         stayIdle,   // open nothing, as a user who walked away
         skipRedirect, // finish at the provider but never come back
+        cannotStart,  // no browser can be started on this machine
     };
 
     HeadlessBrowser(QString email, QString password, Behaviour behaviour = Behaviour::signIn);

@@ -30,6 +30,25 @@ inline bool shown(QQuickItem *item)
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
 }
 
+// Whether a click at the item's centre reaches it: shown, enabled, opaque and inside the window.
+inline bool clickable(QQuickItem *item)
+{
+    if (!shown(item) || !item->isEnabled() || !item->window())
+        return false;
+    for (QQuickItem *up = item; up; up = up->parentItem()) {
+        if (up->opacity() < 1)
+            return false;
+    }
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(area.center());
+}
+
+// The item's rectangle in the window.
+inline QRectF sceneArea(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 // Qt Test types whole texts into widgets only; a window takes its text key by key.
 inline void typeText(QWindow *window, const QString &text)
 {

@@ -1,5 +1,6 @@
 #include "HeadlessBrowser.h"
 #include "PodTestServer.h"
+#include "QmlWarnings.h"
 #include "QuickItems.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/flows/AuthDataManager.h"
@@ -17,7 +18,10 @@
 #include "storage/PodMediaService.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -25,7 +29,9 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
+using QuelvioTest::clickable;
 using QuelvioTest::findIn;
+using QuelvioTest::sceneArea;
 using QuelvioTest::shown;
 using QuelvioTest::typeText;
 
@@ -33,6 +39,15 @@ using QuelvioTest::HeadlessBrowser;
 using QuelvioTest::runTask;
 
 namespace {
+
+// Calls a method of the test's own Secret Service over D-Bus.
+void callSession(const QString &destination, const QString &path, const QString &method, const QString &argument)
+{
+    QProcess gdbus;
+    gdbus.start("gdbus", {"call", "--session", "--dest", destination, "--object-path", path, "--method", method, argument});
+    QVERIFY(gdbus.waitForFinished(20000));
+    QVERIFY2(gdbus.exitCode() == 0, gdbus.readAllStandardError().constData());
+}
 
 } // namespace
 
@@ -44,6 +59,8 @@ class TestSignInScreens : public QObject {
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     std::shared_ptr<BrowserHandOff> m_browser;
+    // Made once the test runner has put its own message handler in place, so that both see them.
+    std::optional<QuelvioTest::QmlWarnings> m_warnings;
 
     // Who is signed in for the running application.
     AuthDataManager &auth() const { return SolidAuthHandler::of(m_engine.get()).auth(); }
@@ -118,6 +135,27 @@ class TestSignInScreens : public QObject {
         typeText(m_window, text);
     }
 
+    // Hovers over a control of the login panel until its tooltip opens; the tooltip's area.
+    QRectF tooltipArea(const QString &name)
+    {
+        QQuickItem *control = item(name);
+        QObject *tip = nullptr;
+        for (QObject *child : control->children()) {
+            if (child->inherits("QQuickToolTip"))
+                tip = child;
+        }
+        if (!tip)
+            return {};
+        QTest::mouseMove(m_window, sceneArea(control).center().toPoint());
+        if (!QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 20000))
+            return {};
+        const QRectF area = sceneArea(tip->property("background").value<QQuickItem *>());
+        screenshot("login-tooltip-" + name, m_window->width());
+        QTest::mouseMove(m_window, QPoint(2, m_window->height() - 2));
+        (void)QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 20000);
+        return area;
+    }
+
     QString snackbarText() const
     {
         QQuickItem *text = item("snackbarText");
@@ -156,8 +194,11 @@ private slots:
 
     void loginScreenShowsItsPanel()
     {
+        m_warnings.emplace();
         startApp();
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 15000);
+        QTest::qWait(500);
+        QVERIFY2(m_warnings->seen().isEmpty(), qPrintable(m_warnings->seen().join('\n')));
         QCOMPARE(item("serverField")->property("text").toString(), QuelvioTest::podServerBaseUrl().toString());
         screenshot("login-1280");
         screenshot("login-700", 700);
@@ -170,6 +211,28 @@ private slots:
         screenshot("register-1280");
         click("createAccountCancel");
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("createAccountTitle")), 20000);
+    }
+
+    // Each tooltip opens against its own control, clear of the server field above the buttons.
+    void tooltipsSitNextToTheirControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("close") << "loginCloseButton";
+        QTest::newRow("login") << "loginButton";
+        QTest::newRow("register") << "registerButton";
+    }
+
+    void tooltipsSitNextToTheirControls()
+    {
+        QFETCH(QString, control);
+        QTRY_VERIFY_WITH_TIMEOUT(clickable(item(control)), 20000);
+        const QRectF tip = tooltipArea(control);
+        QVERIFY2(!tip.isEmpty(), "no tooltip opened");
+        const QRectF own = sceneArea(item(control));
+        const qreal gap = std::max(tip.top() - own.bottom(), own.top() - tip.bottom());
+        QVERIFY2(gap >= 0 && gap <= 16, qPrintable(QString("%1 pixels between the control and its tooltip").arg(gap)));
+        QVERIFY2(tip.left() < own.right() && tip.right() > own.left(), "the tooltip is beside another part of the window");
+        QVERIFY(!tip.intersects(sceneArea(item("serverField"))));
     }
 
     // A fresh pod: sign in through the loopback redirect, then the set-up creates everything.
@@ -349,6 +412,58 @@ private slots:
         QVERIFY(!runTask(LoginRecord::read()));
         QVERIFY(!QSettings().contains("tesmor_clear_session_on_startup"));
         QVERIFY(!auth().isSignedIn());
+    }
+
+    // No browser can be started: the address is offered to copy, and opening it by hand signs in.
+    void noBrowserOffersTheSignInAddress()
+    {
+        QVERIFY(runTask(SolidAuth::silentLogout(auth())));
+        stopApp();
+        setBrowser(std::make_shared<HeadlessBrowser>(m_account.email, m_account.password, HeadlessBrowser::Behaviour::cannotStart));
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
+        click("loginButton");
+        QObject *dialog = m_window->findChild<QObject *>("signInAddressDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 30000);
+        const QString address = item("addressText")->property("text").toString();
+        QVERIFY2(address.startsWith(QuelvioTest::podServerBaseUrl().toString()), qPrintable(address));
+        screenshot("sign-in-address");
+        click("addressCopy");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), address, 20000);
+        // The user pastes it into a browser of their own, which stays the one the next tests use:
+        // it may still be finishing its last request.
+        auto byHand = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
+        setBrowser(byHand);
+        byHand->open(QUrl(QGuiApplication::clipboard()->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 20000);
+    }
+
+    // The keyring is locked and nobody can answer its prompt: the sign-in cannot be kept, and the
+    // user may go on for this session only. Last: the keyring stays locked.
+    void unsavedSignInCanGoOnForThisSession()
+    {
+        QVERIFY(runTask(SolidAuth::silentLogout(auth())));
+        stopApp();
+        QSettings().setValue("tesmor_stay_signed_in", true);
+        // The prompt for the keyring's password cannot reach any display.
+        callSession("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+                    "{'DISPLAY': ':4711'}");
+        callSession("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                    "[objectpath '/org/freedesktop/secrets/collection/login']");
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("loginPanel")), 30000);
+        QVERIFY(item("staySignedIn")->property("checked").toBool());
+        click("loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("signInNotSavedText")), 60000);
+        screenshot("sign-in-not-saved");
+        // The hint to use the browser goes; no other message competes with the dialog.
+        QTRY_VERIFY2_WITH_TIMEOUT(snackbarText().isEmpty(), qPrintable(snackbarText()), 20000);
+        click("continueWithoutStaying");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 60000);
+        QVERIFY(!item("staySignedIn") || !item("staySignedIn")->property("checked").toBool());
+        QVERIFY(QSettings().value("tesmor_clear_session_on_startup").toBool());
     }
 
     void cleanupTestCase()

@@ -12,6 +12,9 @@ ToolButton {
     implicitWidth: iconSize + 12
     implicitHeight: iconSize + 12
     padding: 0
+    // Only from the keyboard, where the focus ring shows it: a click must not leave an unmarked
+    // focus behind for Space to toggle.
+    focusPolicy: Qt.TabFocus
     Accessible.name: favourite ? "Remove from Favourites" : "Add to Favourites"
     ToolTip.visible: hovered
     ToolTip.text: Accessible.name

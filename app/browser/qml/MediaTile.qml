@@ -25,7 +25,8 @@ Rectangle {
     signal favouriteToggled()
 
     readonly property bool hovered: hover.hovered
-    readonly property bool showCheck: multiSelect && selected
+    // A thin border alone is easy to miss on a photo: every selected tile is tinted and ticked.
+    readonly property bool showCheck: selected
 
     objectName: "mediaTile_" + index
     radius: 4
@@ -70,6 +71,14 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "selectionTint"
+        anchors.fill: parent
+        visible: tile.selected
+        color: Theme.primary
+        opacity: 0.3
+    }
+
+    Rectangle {
         anchors.fill: parent
         visible: tile.selected
         color: "transparent"
@@ -86,6 +95,7 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "selectionCheck"
         visible: tile.showCheck
         anchors.left: parent.left
         anchors.top: parent.top

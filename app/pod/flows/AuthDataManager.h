@@ -82,6 +82,8 @@ public:
 signals:
     // A session was opened or ended.
     void sessionChanged();
+    // No browser could show the sign-in page; the sign-in waits for the user to open it by hand.
+    void signInPageUnopened(const QUrl &url);
 
 private:
     QCoro::Task<PodSessionPtr> restore();

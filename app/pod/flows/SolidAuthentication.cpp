@@ -14,6 +14,7 @@
 #include "pod/transport/PodHttpClient.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 namespace SolidAuth {
 namespace {
@@ -22,6 +23,26 @@ std::shared_ptr<SolidAuthManager> newEngine(AuthDataManager &auth, const QString
 {
     return std::make_shared<SolidAuthManager>(SolidOidcConfig{clientId, redirectUri, redirectUri}, auth.sessionStore());
 }
+
+// Without a browser the sign-in page is still there to be opened by hand: the flow keeps waiting
+// for the redirect while the user copies the address.
+class HandOffOrAnnounce final : public BrowserHandOff {
+public:
+    HandOffOrAnnounce(std::shared_ptr<BrowserHandOff> browser, AuthDataManager &auth) : m_browser(std::move(browser)), m_auth(auth) {}
+
+    bool open(const QUrl &url) override
+    {
+        if (m_browser->open(url))
+            return true;
+        QUELVIO_WARN << "No web browser could be opened for the sign-in; its address is offered instead";
+        emit m_auth.signInPageUnopened(url);
+        return true;
+    }
+
+private:
+    std::shared_ptr<BrowserHandOff> m_browser;
+    AuthDataManager &m_auth;
+};
 
 QCoro::Task<QString> fetchProfile(PodSessionPtr session)
 {
@@ -76,12 +97,16 @@ QCoro::Task<SignIn> signIn(AuthDataManager &auth, QString serverOrWebId, QString
     co_await initialising;
 
     auth.signingIn() = engine;
-    std::shared_ptr<BrowserHandOff> handOff = auth.browser();
-    QCoro::Task<SolidAuthData> loggingIn = engine->login(*handOff);
+    HandOffOrAnnounce handOff(auth.browser(), auth);
+    QCoro::Task<SolidAuthData> loggingIn = engine->login(handOff);
     std::optional<SolidAuthData> data;
     QString failure;
+    bool notSaved = false;
     try {
         data = co_await loggingIn;
+    } catch (const SecureStorageError &error) {
+        failure = error.message();
+        notSaved = true;
     } catch (const QuelvioError &error) {
         failure = error.message();
     }
@@ -92,8 +117,14 @@ QCoro::Task<SignIn> signIn(AuthDataManager &auth, QString serverOrWebId, QString
     if (!data) {
         if (!superseded) {
             QCoro::Task<> forgetting = engine->forgetUser();
-            co_await forgetting;
+            try {
+                co_await forgetting;
+            } catch (const QuelvioError &leftover) {
+                QUELVIO_WARN << "The failed sign-in could not be forgotten: " << leftover.text();
+            }
         }
+        if (notSaved)
+            throw SecureStorageError(failure);
         throw SolidAuthTokenException(failure);
     }
     if (superseded)
@@ -174,13 +205,25 @@ QString pickRedirectUri(const QStringList &redirectUris)
 QCoro::Task<std::optional<SignIn>> solidAuthenticate(AuthDataManager &auth, QString serverOrWebId, QString oidcClientId,
                                                      QStringList redirectUris)
 {
+    QCoro::Task<SignInOutcome> signingIn = solidAuthenticateWithOutcome(auth, serverOrWebId, oidcClientId, redirectUris);
+    SignInOutcome outcome = co_await signingIn;
+    co_return std::move(outcome.signIn);
+}
+
+QCoro::Task<SignInOutcome> solidAuthenticateWithOutcome(AuthDataManager &auth, QString serverOrWebId, QString oidcClientId,
+                                                        QStringList redirectUris)
+{
+    SignInOutcome outcome;
     try {
         QCoro::Task<SignIn> signingIn = signIn(auth, serverOrWebId, oidcClientId, redirectUris);
-        co_return co_await signingIn;
+        outcome.signIn = co_await signingIn;
+    } catch (const SecureStorageError &failure) {
+        QUELVIO_WARN << "Solid Authenticate Failed: " << failure.text();
+        outcome.failure = SignInFailure::notSaved;
     } catch (const QuelvioError &failure) {
         QUELVIO_WARN << "Solid Authenticate Failed: " << failure.text();
     }
-    co_return std::nullopt;
+    co_return outcome;
 }
 
 void cancelSolidAuthenticate(AuthDataManager &auth)
@@ -204,11 +247,13 @@ QCoro::Task<std::optional<SignIn>> tryRestoreSession(AuthDataManager &auth)
 
 QCoro::Task<> prewarmSolidAuthenticate(AuthDataManager &auth, QString oidcClientId, QStringList redirectUris, QString defaultServer)
 {
+    // Nobody waits for this: the application may end, and its sign-in state with it, meanwhile.
+    QPointer<AuthDataManager> alive(&auth);
     try {
         if (oidcClientId.isEmpty() || redirectUris.isEmpty())
             co_return;
         QCoro::Task<bool> checking = isUserLoggedIn(auth);
-        if (co_await checking)
+        if (co_await checking || !alive)
             co_return;
         const QString redirectUri = pickRedirectUri(redirectUris);
         std::shared_ptr<SolidAuthManager> engine = newEngine(auth, oidcClientId, redirectUri);
@@ -216,7 +261,8 @@ QCoro::Task<> prewarmSolidAuthenticate(AuthDataManager &auth, QString oidcClient
         const QString issuer = co_await finding;
         QCoro::Task<> initialising = engine->initForIssuer(issuer);
         co_await initialising;
-        auth.prewarmed() = AuthDataManager::Prewarmed{engine, defaultServer, oidcClientId, redirectUri, issuer};
+        if (alive)
+            auth.prewarmed() = AuthDataManager::Prewarmed{engine, defaultServer, oidcClientId, redirectUri, issuer};
     } catch (const QuelvioError &failure) {
         QUELVIO_WARN << "prewarmSolidAuthenticate() failed: " << failure.text();
     }
@@ -224,8 +270,9 @@ QCoro::Task<> prewarmSolidAuthenticate(AuthDataManager &auth, QString oidcClient
 
 QCoro::Task<bool> isUserLoggedIn(AuthDataManager &auth)
 {
+    QPointer<AuthDataManager> alive(&auth);
     QCoro::Task<QString> naming = auth.getWebId();
-    if ((co_await naming).isEmpty())
+    if ((co_await naming).isEmpty() || !alive)
         co_return false;
     QCoro::Task<std::optional<SolidAuthData>> loading = auth.loadAuthData();
     const std::optional<SolidAuthData> data = co_await loading;

@@ -22,10 +22,23 @@ struct SignIn {
     QString profile;
 };
 
+// Why a sign-in brought no login back: the secure storage would not keep it, or anything else
+// (refused, cancelled, unreachable).
+enum class SignInFailure { notSaved, other };
+
+struct SignInOutcome {
+    std::optional<SignIn> signIn;
+    SignInFailure failure = SignInFailure::other;
+};
+
 // The loopback URI when the list has one, else the first; throws on an empty list or pick.
 [[nodiscard]] QString pickRedirectUri(const QStringList &redirectUris);
 
 QCoro::Task<std::optional<SignIn>> solidAuthenticate(AuthDataManager &auth, QString serverOrWebId, QString oidcClientId, QStringList redirectUris);
+// As solidAuthenticate, telling why there is no login. When no browser can be started, the
+// sign-in goes on waiting and the AuthDataManager announces the page's address instead.
+QCoro::Task<SignInOutcome> solidAuthenticateWithOutcome(AuthDataManager &auth, QString serverOrWebId, QString oidcClientId,
+                                                        QStringList redirectUris);
 // Ends a running solidAuthenticate: the listener closes and a late redirect changes nothing.
 void cancelSolidAuthenticate(AuthDataManager &auth);
 QCoro::Task<std::optional<SignIn>> tryRestoreSession(AuthDataManager &auth);

@@ -17,6 +17,12 @@ QHash<QString, QString> &memoryStore()
     return store;
 }
 
+bool &keptInMemory()
+{
+    static bool inMemory = false;
+    return inMemory;
+}
+
 bool noStore(const QKeychain::Job &job)
 {
     if (job.error() != QKeychain::NoBackendAvailable)
@@ -41,41 +47,47 @@ template <typename Job> QCoro::Task<> runJob(Job &job)
 
 QCoro::Task<std::optional<QString>> read(QString key)
 {
-    QKeychain::ReadPasswordJob job{QString::fromLatin1(service)};
-    job.setKey(key);
-    QCoro::Task<> running = runJob(job);
-    co_await running;
-    if (noStore(job)) {
-        const auto found = memoryStore().constFind(key);
-        co_return found == memoryStore().cend() ? std::nullopt : std::optional<QString>(*found);
+    if (!keptInMemory()) {
+        QKeychain::ReadPasswordJob job{QString::fromLatin1(service)};
+        job.setKey(key);
+        QCoro::Task<> running = runJob(job);
+        co_await running;
+        if (!noStore(job)) {
+            if (job.error() == QKeychain::EntryNotFound)
+                co_return std::nullopt;
+            if (job.error() != QKeychain::NoError)
+                throw SecureStorageError(QStringLiteral("The secure storage could not be read: %1").arg(job.errorString()));
+            co_return job.textData();
+        }
     }
-    if (job.error() == QKeychain::EntryNotFound)
-        co_return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        throw SecureStorageError(QStringLiteral("The secure storage could not be read: %1").arg(job.errorString()));
-    co_return job.textData();
+    const auto found = memoryStore().constFind(key);
+    co_return found == memoryStore().cend() ? std::nullopt : std::optional<QString>(*found);
 }
 
 QCoro::Task<> write(QString key, QString value)
 {
     QCoro::Task<> removing = remove(key);
     co_await removing;
-    QKeychain::WritePasswordJob job{QString::fromLatin1(service)};
-    job.setKey(key);
-    job.setTextData(value);
-    QCoro::Task<> running = runJob(job);
-    co_await running;
-    if (noStore(job)) {
-        memoryStore().insert(key, value);
-        co_return;
+    if (!keptInMemory()) {
+        QKeychain::WritePasswordJob job{QString::fromLatin1(service)};
+        job.setKey(key);
+        job.setTextData(value);
+        QCoro::Task<> running = runJob(job);
+        co_await running;
+        if (!noStore(job)) {
+            if (job.error() != QKeychain::NoError)
+                throw SecureStorageError(QStringLiteral("The secure storage could not be written: %1").arg(job.errorString()));
+            co_return;
+        }
     }
-    if (job.error() != QKeychain::NoError)
-        throw SecureStorageError(QStringLiteral("The secure storage could not be written: %1").arg(job.errorString()));
+    memoryStore().insert(key, value);
 }
 
 QCoro::Task<> remove(QString key)
 {
     memoryStore().remove(key);
+    if (keptInMemory())
+        co_return;
     QKeychain::DeletePasswordJob job{QString::fromLatin1(service)};
     job.setKey(key);
     QCoro::Task<> running = runJob(job);
@@ -83,6 +95,11 @@ QCoro::Task<> remove(QString key)
     if (noStore(job) || job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
         co_return;
     throw SecureStorageError(QStringLiteral("The secure storage entry could not be deleted: %1").arg(job.errorString()));
+}
+
+void keepInMemory()
+{
+    keptInMemory() = true;
 }
 
 } // namespace SecureStorage

@@ -15,5 +15,8 @@ QCoro::Task<std::optional<QString>> read(QString key);
 // Deletes the entry first, so a stale copy never survives a rewrite.
 QCoro::Task<> write(QString key, QString value);
 QCoro::Task<> remove(QString key);
+// From now until the application ends, secrets stay in memory: the user chose to go on after the
+// store refused them.
+void keepInMemory();
 
 } // namespace SecureStorage

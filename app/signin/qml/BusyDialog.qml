@@ -1,19 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 
 // Work in progress the user waits for; tapping outside does not close it.
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "busyDialog"
 
     property string text
     property bool cancellable: true
     signal cancelRequested()
-
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
     width: Math.min(360, (parent ? parent.width : 360) - 32)
 
     // Five pod colours, taking turns.

@@ -6,7 +6,7 @@ import Quelvio.SignIn
 
 // Registers a new account and pod on the server of the login screen. The outcome leaves as a
 // snackbar request for the screen underneath; only a taken e-mail keeps the dialog open.
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "createAccountDialog"
 
@@ -30,8 +30,6 @@ Dialog {
     }
 
     title: "Create Account"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     // Sized by the window, wherever the login screen declares it.
     width: Math.min(480, (Overlay.overlay ? Overlay.overlay.width : 480) - 32)
     height: Math.min(implicitHeight, (Overlay.overlay ? Overlay.overlay.height : 720) - 32)
@@ -253,15 +251,26 @@ Dialog {
                 Accessible.name: eye.checked ? "Hide password" : "Show password"
             }
         }
-        Label {
-            objectName: field.objectName + "Error"
+        // Room for two lines of message is kept, so the form stands still as messages come and go.
+        Item {
             Layout.fillWidth: true
-            visible: (field.touched || dialog.attempted) && !field.valid
-            text: field.problem
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.error
-            font.pixelSize: 12
+            implicitHeight: Math.max(message.implicitHeight, 2 * messageMetrics.lineSpacing)
+
+            FontMetrics {
+                id: messageMetrics
+                font: message.font
+            }
+            Label {
+                id: message
+                objectName: field.objectName + "Error"
+                width: parent.width
+                visible: (field.touched || dialog.attempted) && !field.valid
+                text: field.problem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.error
+                font.pixelSize: 12
+            }
         }
     }
 }

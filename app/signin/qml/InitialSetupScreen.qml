@@ -173,12 +173,10 @@ Page {
         cancellable: false
     }
 
-    Dialog {
+    ModalDialog {
         id: resources
         objectName: "resourcesDialog"
         title: "Resources to be created"
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(520, screen.width - 32)
         height: Math.min(560, screen.height - 32)
         standardButtons: Dialog.Close

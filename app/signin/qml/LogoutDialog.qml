@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quelvio.Ui
 import Quelvio.SignIn
 
 // Asks before signing out; the full logout runs on OK.
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "logoutDialog"
 
@@ -14,8 +15,6 @@ Dialog {
     signal failed()
 
     title: "Confirm"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 32)
     closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 

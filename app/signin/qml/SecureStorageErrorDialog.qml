@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Quelvio.Ui
 
 // The system keyring refused us: say so, and how to fix the usual cause.
-Dialog {
+ModalDialog {
     id: dialog
     objectName: "secureStorageErrorDialog"
 
@@ -13,9 +13,6 @@ Dialog {
     readonly property bool keyringLocked: details.indexOf("KeyringLocked") >= 0
     readonly property bool snapDenied: details.indexOf("AppArmor") >= 0 && details.indexOf("org.freedesktop.Secret.Service") >= 0
     readonly property string snapCommand: "sudo snap connect quelvio:password-manager-service"
-
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(520, (parent ? parent.width : 520) - 32)
     standardButtons: Dialog.Ok
 

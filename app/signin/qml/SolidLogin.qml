@@ -12,6 +12,8 @@ Page {
     objectName: "solidLogin"
 
     property alias skipLoginDefault: controller.skipLoginDefault
+    // Whether the close button and Escape lead on to the library without signing in.
+    property bool closable: skipLoginDefault
     property string heading: "Quelvio\nPhoto and Video Album for Solid Pods"
     signal frameRequested()
     signal setupRequested(var result, bool updateMode)
@@ -28,6 +30,12 @@ Page {
     }
 
     background: Rectangle { color: screen.panelColour }
+    focus: true
+    Keys.onEscapePressed: event => {
+        event.accepted = screen.closable && !controller.busy && !controller.startingUp
+        if (event.accepted)
+            controller.performContinue(false)
+    }
 
     SolidLoginController {
         id: controller
@@ -40,6 +48,11 @@ Page {
             storageError.details = details
             storageError.open()
         }
+        onSignInNotSaved: notSaved.open()
+        onSignInPageUnopened: address => signInAddress.show("No web browser",
+            "No web browser could be opened for the sign-in. Open this address in a browser to sign in; the app waits for you.",
+            address)
+        onBusyChanged: if (!busy) signInAddress.close()
         onSecurityKeyRequired: screen.StackView.view.push(keyCard)
         onPodNotInitialised: notInitialised.open()
     }
@@ -88,6 +101,7 @@ Page {
             Pane {
                 id: panel
                 objectName: "loginPanel"
+                focus: true
                 readonly property real sideMargin: screen.wide ? 32 : screen.medium ? panelArea.width * 0.25 : panelArea.width * 0.05
                 x: sideMargin
                 y: Math.max(24, (flick.height - height) / 2)
@@ -106,7 +120,7 @@ Page {
 
                 ToolButton {
                     objectName: "loginCloseButton"
-                    visible: controller.skipLoginDefault
+                    visible: screen.closable
                     anchors.left: parent.left
                     anchors.top: parent.top
                     anchors.margins: -16
@@ -267,17 +281,25 @@ Page {
         id: storageError
     }
 
+    SignInNotSavedDialog {
+        id: notSaved
+        onContinueRequested: controller.performLoginWithoutStaying(serverField.text)
+    }
+
+    AddressDialog {
+        id: signInAddress
+        objectName: "signInAddressDialog"
+    }
+
     CreateAccountDialog {
         id: registration
         onSnackbar: (text, kind, seconds) => snackbar.show(text, seconds, true, kind)
     }
 
-    Dialog {
+    ModalDialog {
         id: notInitialised
         objectName: "podNotInitialisedDialog"
         title: "Pod Not Initialised"
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(460, screen.width - 32)
         standardButtons: Dialog.Ok
         onClosed: controller.keyPromptClosed()

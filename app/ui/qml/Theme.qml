@@ -26,6 +26,8 @@ QtObject {
     readonly property color outlineVariant: dark ? "#49454F" : "#CAC4D0"
     readonly property color error: dark ? "#F2B8B5" : "#B3261E"
     readonly property color heart: "#E53935"
+    // Laid over the window behind a modal dialog.
+    readonly property color scrim: "#80000000"
 
     readonly property string iconFont: "Material Icons"
 }
