@@ -8,7 +8,7 @@ import Quelvio.Ui
 Rectangle {
     id: tile
 
-    required property int index
+    required property int itemIndex
     required property string name
     required property string url
     required property bool isFolder
@@ -27,7 +27,7 @@ Rectangle {
     readonly property bool hovered: hover.hovered
     readonly property bool showCheck: multiSelect && selected
 
-    objectName: "mediaTile_" + index
+    objectName: "mediaTile_" + itemIndex
     radius: 4
     color: Theme.surfaceContainerHighest
     clip: true

@@ -1,0 +1,118 @@
+// The timeline over a library of 100,000 items: grouping by day with the memories (target at
+// most 50 ms), and the line packing a resize runs alone (target at most 5 ms). Each reports its
+// time against std::sort of the same number of integer keys, measured in the same run.
+#include "timeline/DayGroups.h"
+#include "timeline/Memories.h"
+#include "timeline/TimelineLayout.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int libraryItems = 100'000;
+double baselineMs = 0;
+
+const TimelineClock &clock()
+{
+    static const TimelineClock fixed{[] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0), QTimeZone("Europe/Berlin")); },
+                                     QTimeZone("Europe/Berlin")};
+    return fixed;
+}
+
+// Twenty-five years of photos, one in twenty undated.
+const QList<MediaItem> &library()
+{
+    static const QList<MediaItem> items = [] {
+        QRandomGenerator random(7);
+        const QDateTime start(QDate(2001, 6, 1), QTime(0, 0), Qt::UTC);
+        QList<MediaItem> built;
+        built.reserve(libraryItems);
+        for (int i = 0; i < libraryItems; ++i) {
+            const QString name = QStringLiteral("IMG_%1.jpg").arg(random.bounded(1'000'000));
+            std::optional<QDateTime> taken;
+            if (i % 20 != 0)
+                taken = start.addSecs(qint64(random.bounded(790'000'000)));
+            built.append(MediaItem({.name = name, .path = "quelvio/data/" + name, .url = "http://localhost:3000/" + name, .taken = taken}));
+        }
+        return built;
+    }();
+    return items;
+}
+
+void reportAgainstBaseline(benchmark::State &state, const QElapsedTimer &timer)
+{
+    const double ms = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["x_sort"] = ms / baselineMs;
+}
+
+// The baseline: 100,000 pairs of integers through std::sort.
+double sortKeysMs()
+{
+    std::vector<std::pair<qint64, qint64>> source;
+    QRandomGenerator random(3);
+    for (int i = 0; i < libraryItems; ++i)
+        source.emplace_back(random.bounded(9000), random.generate64());
+    double best = 1e9;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::pair<qint64, qint64>> keys = source;
+        QElapsedTimer timer;
+        timer.start();
+        std::sort(keys.begin(), keys.end(), std::greater<>());
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(keys);
+    }
+    return best;
+}
+
+void groupingAndMemories(benchmark::State &state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(groupByDay(library(), clock()));
+        benchmark::DoNotOptimize(Memories::of(library(), clock()));
+    }
+    reportAgainstBaseline(state, timer);
+}
+BENCHMARK(groupingAndMemories)->Unit(benchmark::kMillisecond);
+
+// A resize: the groups and their heading widths are known; only the lines are packed again,
+// with the months the scrubber shows.
+void linePackingOnResize(benchmark::State &state)
+{
+    const QList<TimelineGroup> groups = groupByDay(library(), clock());
+    std::vector<double> headingWidths(size_t(groups.size()));
+    for (size_t i = 0; i < headingWidths.size(); ++i)
+        headingWidths[i] = 7.0 * double(groups[qsizetype(i)].heading.size()) + 4;
+    const auto headingWidth = [&headingWidths](qsizetype group) { return headingWidths[size_t(group)]; };
+    double width = 1200;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        width = width == 1200 ? 1201 : 1200;
+        const TimelineLayout layout = buildLayout(groups, true, headingWidth, 180, width);
+        benchmark::DoNotOptimize(layoutMonths(layout, groups));
+    }
+    reportAgainstBaseline(state, timer);
+    state.counters["groups"] = double(groups.size());
+}
+BENCHMARK(linePackingOnResize)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    (void)library();
+    baselineMs = sortKeysMs();
+    std::printf("baseline: std::sort of %d integer pairs takes %.2f ms\n", libraryItems, baselineMs);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
