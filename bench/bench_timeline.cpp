@@ -1,14 +1,15 @@
 // The timeline over a library of 100,000 items: grouping by day with the memories (target at
 // most 50 ms), and the line packing a resize runs alone (target at most 5 ms). Each reports its
-// time against std::sort of the same number of integer keys, measured in the same run.
+// processor time per run ("cpu_ms": on a shared machine the wall time also counts the waits for a
+// core) and that time against std::sort of the same number of integer keys in the same run.
 #include "timeline/DayGroups.h"
 #include "timeline/Memories.h"
 #include "timeline/TimelineLayout.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,10 +44,15 @@ const QList<MediaItem> &library()
     return items;
 }
 
-void reportAgainstBaseline(benchmark::State &state, const QElapsedTimer &timer)
+double cpuMs()
 {
-    const double ms = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
-    state.counters["ms"] = ms;
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+void report(benchmark::State &state, double startCpuMs)
+{
+    const double ms = (cpuMs() - startCpuMs) / double(state.iterations());
+    state.counters["cpu_ms"] = ms;
     state.counters["x_sort"] = ms / baselineMs;
 }
 
@@ -60,10 +66,9 @@ double sortKeysMs()
     double best = 1e9;
     for (int round = 0; round < 20; ++round) {
         std::vector<std::pair<qint64, qint64>> keys = source;
-        QElapsedTimer timer;
-        timer.start();
+        const double start = cpuMs();
         std::sort(keys.begin(), keys.end(), std::greater<>());
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        best = std::min(best, cpuMs() - start);
         benchmark::DoNotOptimize(keys);
     }
     return best;
@@ -71,15 +76,36 @@ double sortKeysMs()
 
 void groupingAndMemories(benchmark::State &state)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = cpuMs();
+    // As the timeline does it: the items' days read once for both.
     for (auto _ : state) {
-        benchmark::DoNotOptimize(groupByDay(library(), clock()));
-        benchmark::DoNotOptimize(Memories::of(library(), clock()));
+        const ItemDays days = ItemDays::of(library(), clock().zone);
+        const QDate today = clock().today();
+        benchmark::DoNotOptimize(groupByDay(library(), days, today));
+        benchmark::DoNotOptimize(Memories::of(library(), days, today));
     }
-    reportAgainstBaseline(state, timer);
+    report(state, start);
 }
 BENCHMARK(groupingAndMemories)->Unit(benchmark::kMillisecond);
+
+// The two parts on their own, to see which one to work on.
+void groupingAlone(benchmark::State &state)
+{
+    const double start = cpuMs();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(groupByDay(library(), clock()));
+    report(state, start);
+}
+BENCHMARK(groupingAlone)->Unit(benchmark::kMillisecond);
+
+void memoriesAlone(benchmark::State &state)
+{
+    const double start = cpuMs();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Memories::of(library(), clock()));
+    report(state, start);
+}
+BENCHMARK(memoriesAlone)->Unit(benchmark::kMillisecond);
 
 // A resize: the groups and their heading widths are known; only the lines are packed again,
 // with the months the scrubber shows.
@@ -91,14 +117,13 @@ void linePackingOnResize(benchmark::State &state)
         headingWidths[i] = 7.0 * double(groups[qsizetype(i)].heading.size()) + 4;
     const auto headingWidth = [&headingWidths](qsizetype group) { return headingWidths[size_t(group)]; };
     double width = 1200;
-    QElapsedTimer timer;
-    timer.start();
+    const double start = cpuMs();
     for (auto _ : state) {
         width = width == 1200 ? 1201 : 1200;
         const TimelineLayout layout = buildLayout(groups, true, headingWidth, 180, width);
         benchmark::DoNotOptimize(layoutMonths(layout, groups));
     }
-    reportAgainstBaseline(state, timer);
+    report(state, start);
     state.counters["groups"] = double(groups.size());
 }
 BENCHMARK(linePackingOnResize)->Unit(benchmark::kMillisecond);
@@ -110,7 +135,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     (void)library();
     baselineMs = sortKeysMs();
-    std::printf("baseline: std::sort of %d integer pairs takes %.2f ms\n", libraryItems, baselineMs);
+    std::printf("baseline: std::sort of %d integer pairs takes %.2f ms of processor time\n", libraryItems, baselineMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

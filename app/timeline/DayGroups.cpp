@@ -1,7 +1,6 @@
 #include "timeline/DayGroups.h"
 
 #include "library/Formatting.h"
-#include "timeline/LocalDays.h"
 
 #include <algorithm>
 
@@ -20,35 +19,25 @@ bool nameLess(const MediaItem &a, const MediaItem &b)
     return a.sortName() < b.sortName();
 }
 
-std::optional<std::pair<qint64, qint64>> dateSpanOf(const QList<MediaItem> &items)
+QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const TimelineClock &clock)
 {
-    std::optional<std::pair<qint64, qint64>> span;
-    for (const MediaItem &item : items) {
-        const std::optional<qint64> msecs = item.dateMsecs();
-        if (!msecs)
-            continue;
-        if (!span)
-            span = std::pair(*msecs, *msecs);
-        span->first = std::min(span->first, *msecs);
-        span->second = std::max(span->second, *msecs);
-    }
-    return span;
+    return groupByDay(items, ItemDays::of(items, clock.zone), clock.today());
 }
 
-QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const TimelineClock &clock)
+QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const ItemDays &days, const QDate &today)
 {
     QList<TimelineGroup> groups;
     std::vector<DayKey> keys;
-    QList<MediaItem> undated;
-    if (const auto span = dateSpanOf(items)) {
-        const LocalDays days(clock.zone, span->first, span->second);
-        keys.reserve(size_t(items.size()));
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (const std::optional<qint64> msecs = items[i].dateMsecs())
-                keys.push_back({days.julianDayOf(*msecs), *msecs, i});
-        }
+    keys.reserve(days.msecs.size());
+    QList<qsizetype> undated;
+    for (size_t i = 0; i < days.msecs.size(); ++i) {
+        if (days.msecs[i] == ItemDays::undated)
+            undated.append(qsizetype(i));
+        else
+            keys.push_back({days.days[i], days.msecs[i], qsizetype(i)});
     }
     // One sort of integer keys for the whole library; names only break ties of the same moment.
+    // (Counting into day buckets first is slower here: its scattered writes miss the cache.)
     std::sort(keys.begin(), keys.end(), [&items](const DayKey &a, const DayKey &b) {
         if (a.day != b.day)
             return a.day > b.day;
@@ -58,7 +47,6 @@ QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const TimelineClo
         return names != 0 ? names < 0 : a.index < b.index;
     });
 
-    const QDate today = clock.today();
     for (size_t i = 0; i < keys.size();) {
         size_t end = i;
         while (end < keys.size() && keys[end].day == keys[i].day)
@@ -71,13 +59,14 @@ QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const TimelineClo
         groups.append({formatDayHeading(day, today), day, std::move(dayItems)});
     }
 
-    for (const MediaItem &item : items) {
-        if (!item.dateMsecs())
-            undated.append(item);
-    }
     if (!undated.isEmpty()) {
-        std::stable_sort(undated.begin(), undated.end(), nameLess);
-        groups.append({QStringLiteral("Date unknown"), std::nullopt, std::move(undated)});
+        std::stable_sort(undated.begin(), undated.end(),
+                         [&items](qsizetype a, qsizetype b) { return nameLess(items[a], items[b]); });
+        QList<MediaItem> undatedItems;
+        undatedItems.reserve(undated.size());
+        for (const qsizetype index : undated)
+            undatedItems.append(items[index]);
+        groups.append({QStringLiteral("Date unknown"), std::nullopt, std::move(undatedItems)});
     }
     return groups;
 }

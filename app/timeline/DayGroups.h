@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/MediaItem.h"
+#include "timeline/ItemDays.h"
 #include "timeline/TimelineClock.h"
 
 #include <QtCore/QDate>
@@ -15,9 +16,9 @@ struct TimelineGroup {
 // Groups items by the day of their date in the clock's zone, newest day first, each day newest
 // first and then by name; undated items come last under "Date unknown".
 [[nodiscard]] QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const TimelineClock &clock = {});
+// The same with the items' days already read, in the clock's zone; today decides which headings
+// name their year.
+[[nodiscard]] QList<TimelineGroup> groupByDay(const QList<MediaItem> &items, const ItemDays &days, const QDate &today);
 
 // Lower-cased display names compared by code unit: the tie-break of every date ordering.
 [[nodiscard]] bool nameLess(const MediaItem &a, const MediaItem &b);
-
-// The span of the items' dates in milliseconds since the epoch; none when no item has a date.
-[[nodiscard]] std::optional<std::pair<qint64, qint64>> dateSpanOf(const QList<MediaItem> &items);

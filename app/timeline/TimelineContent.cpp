@@ -27,13 +27,16 @@ bool TimelineContent::update(const QList<MediaItem> &folders, const QList<MediaI
     if (!newFolders && !newFiles && !newMemories)
         return false;
     m_today = today;
-    if (newMemories) {
-        m_memorySource = memorySource;
-        m_memories = Memories::of(memorySource, m_clock);
-    }
     if (newFiles) {
         m_files = files;
-        m_dayGroups = groupByDay(files, m_clock);
+        m_fileDays = ItemDays::of(files, m_clock.zone);
+        m_dayGroups = groupByDay(files, m_fileDays, today);
+    }
+    if (newMemories) {
+        m_memorySource = memorySource;
+        // Usually the very files shown: their days are read already.
+        m_memories = sameRecords(memorySource, files) ? Memories::of(memorySource, m_fileDays, today)
+                                                      : Memories::of(memorySource, m_clock);
     }
     if (newFolders || newFiles) {
         m_folders = folders;

@@ -41,6 +41,7 @@ private:
     QList<MediaItem> m_folders;
     QList<MediaItem> m_files;
     QList<MediaItem> m_memorySource;
+    ItemDays m_fileDays;
     QList<TimelineGroup> m_dayGroups;
     QList<TimelineGroup> m_groups;
     QList<TimelineMemory> m_memories;
