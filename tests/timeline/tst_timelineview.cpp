@@ -62,6 +62,7 @@ private slots:
     void onlyVisibleLinesHaveDelegates_data();
     void onlyVisibleLinesHaveDelegates();
     void scrollingRebindsDelegates();
+    void wideningAtTheEndStaysAtTheEnd();
     void jumpToTheLastMonthLandsOnItsOffset();
     void dragPastTheStripIsClamped_data();
     void dragPastTheStripIsClamped();
@@ -173,6 +174,7 @@ void TestTimelineView::onlyVisibleLinesHaveDelegates()
     QTRY_COMPARE(QSet<QString>(delegates("tile_").keyBegin(), delegates("tile_").keyEnd()), expectedOnScreen().first);
     QVERIFY(!expectedOnScreen().first.isEmpty());
     QVERIFY(expectedOnScreen().first.size() < m_content.items().size() / 10);
+    QVERIFY(contentY() <= largestScroll());
     // Headings are plain labels; count those that show a group's heading.
     int headings = 0;
     const QQuickItem *content = flickable()->property("contentItem").value<QQuickItem *>();
@@ -194,6 +196,21 @@ void TestTimelineView::scrollingRebindsDelegates()
     // Tiles that scrolled in took over the delegates of those that left; new ones only for the growth.
     const qsizetype created = std::count_if(after.begin(), after.end(), [&known](QQuickItem *item) { return !known.contains(item); });
     QCOMPARE(created, std::max<qsizetype>(0, after.size() - before.size()));
+}
+
+// A wider window packs more per line: the content gets shorter and the view must not be left
+// below its end.
+void TestTimelineView::wideningAtTheEndStaysAtTheEnd()
+{
+    m_window->resize(560, 700);
+    QTRY_COMPARE(m_view->layoutWidth(), 560.0 - 48);
+    setContentY(largestScroll());
+    const qreal narrowEnd = largestScroll();
+    m_window->resize(1000, 700);
+    QTRY_COMPARE(m_view->layoutWidth(), 1000.0 - 48);
+    QVERIFY(largestScroll() < narrowEnd);
+    QCOMPARE(contentY(), largestScroll());
+    QTRY_COMPARE(QSet<QString>(delegates("tile_").keyBegin(), delegates("tile_").keyEnd()), expectedOnScreen().first);
 }
 
 void TestTimelineView::jumpToTheLastMonthLandsOnItsOffset()

@@ -191,6 +191,7 @@ private slots:
         QQuickItem *scrubber = findItem(m_window, "dateScrubber");
         QVERIFY(shown(scrubber));
         QVERIFY(scrubber->property("shown").toBool());
+        QTRY_COMPARE(scrubber->mapToScene(QPointF(scrubber->width(), 0)).x(), qreal(width));
         // Hovered again until the bubble shows: after a resize the strip may still be on its way.
         for (int attempt = 0; attempt < 20 && !shown(findItem(m_window, "monthBubble")); ++attempt) {
             const QPointF pointer = scrubber->mapToScene(QPointF(scrubber->width() / 2, scrubber->height() * 0.6));

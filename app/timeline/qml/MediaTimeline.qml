@@ -64,6 +64,15 @@ FocusScope {
         stripHeight: scrubber.height
     }
 
+    // New content or a new width can leave the view below the end: back to the last screenful.
+    Connections {
+        target: layout
+        function onLayoutChanged() {
+            if (flick.contentY > timeline.largestScroll)
+                flick.contentY = timeline.largestScroll
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "timelineFlickable"
