@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QtCore/QDate>
 #include <QtCore/QTimeZone>
 #include <vector>
 
@@ -13,7 +12,6 @@ public:
     LocalDays(const QTimeZone &zone, qint64 fromMsecs, qint64 toMsecs);
 
     [[nodiscard]] qint64 julianDayOf(qint64 utcMsecs) const;
-    [[nodiscard]] QDate dayOf(qint64 utcMsecs) const { return QDate::fromJulianDay(julianDayOf(utcMsecs)); }
 
 private:
     // m_offsets[i] (seconds east of UTC) holds before m_changes[i]; the last one after them all.

@@ -17,7 +17,6 @@ public:
     using QObject::QObject;
 
     void setClock(TimelineClock clock);
-    [[nodiscard]] const TimelineClock &clock() const { return m_clock; }
 
     // Folders in the order to show them, files in any order; memories come from memorySource.
     // Tells whether anything changed; changed() follows only from announce(), so that the

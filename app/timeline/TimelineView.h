@@ -32,7 +32,6 @@ class TimelineView : public QObject {
     Q_PROPERTY(qreal tileSize READ tileSize NOTIFY layoutChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY layoutChanged)
     Q_PROPERTY(int monthCount READ monthCount NOTIFY layoutChanged)
-    Q_PROPERTY(bool hasMemories READ hasMemories NOTIFY layoutChanged)
     Q_PROPERTY(bool memoriesShown READ memoriesShown NOTIFY windowChanged)
     Q_PROPERTY(bool scrubberShown READ scrubberShown NOTIFY marksChanged)
     Q_PROPERTY(QVariantList scrubberMarks READ scrubberMarks NOTIFY marksChanged)
@@ -66,7 +65,6 @@ public:
     [[nodiscard]] qreal tileSize() const { return m_layout.tileSize; }
     [[nodiscard]] int lineCount() const { return int(m_layout.lines.size()); }
     [[nodiscard]] int monthCount() const { return int(m_months.size()); }
-    [[nodiscard]] bool hasMemories() const { return !m_layout.lines.empty() && m_layout.lines.front().isMemories; }
     [[nodiscard]] bool memoriesShown() const { return m_memoriesShown; }
     [[nodiscard]] bool scrubberShown() const;
     [[nodiscard]] QVariantList scrubberMarks() const;

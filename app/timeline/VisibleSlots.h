@@ -28,7 +28,6 @@ public:
     // What the keys stand for changed: every row reads its data again.
     void refresh();
     [[nodiscard]] int count() const { return int(m_slots.size()); }
-    [[nodiscard]] const std::vector<SlotEntry> &entries() const { return m_slots; }
     int rowCount(const QModelIndex &parent = {}) const override;
 
 signals:
