@@ -5,6 +5,7 @@
 #include "timeline/DayGroups.h"
 #include "timeline/Memories.h"
 #include "timeline/TimelineLayout.h"
+#include "SyntheticLibrary.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
@@ -14,34 +15,17 @@
 
 namespace {
 
-constexpr int libraryItems = 100'000;
+constexpr int libraryItems = SyntheticLibrary::itemCount;
 double baselineMs = 0;
 
 const TimelineClock &clock()
 {
-    static const TimelineClock fixed{[] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0), QTimeZone("Europe/Berlin")); },
-                                     QTimeZone("Europe/Berlin")};
-    return fixed;
+    return SyntheticLibrary::clock();
 }
 
-// Twenty-five years of photos, one in twenty undated.
 const QList<MediaItem> &library()
 {
-    static const QList<MediaItem> items = [] {
-        QRandomGenerator random(7);
-        const QDateTime start(QDate(2001, 6, 1), QTime(0, 0), Qt::UTC);
-        QList<MediaItem> built;
-        built.reserve(libraryItems);
-        for (int i = 0; i < libraryItems; ++i) {
-            const QString name = QStringLiteral("IMG_%1.jpg").arg(random.bounded(1'000'000));
-            std::optional<QDateTime> taken;
-            if (i % 20 != 0)
-                taken = start.addSecs(qint64(random.bounded(790'000'000)));
-            built.append(MediaItem({.name = name, .path = "quelvio/data/" + name, .url = "http://localhost:3000/" + name, .taken = taken}));
-        }
-        return built;
-    }();
-    return items;
+    return SyntheticLibrary::items();
 }
 
 double cpuMs()
