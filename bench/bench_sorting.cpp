@@ -2,6 +2,7 @@
 #include "albums/Favourites.h"
 #include "library/MediaIndex.h"
 #include "browser/MediaSorting.h"
+#include "timeline/TimelineContent.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
@@ -71,8 +72,12 @@ BENCHMARK(stdSortOnKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void timelineOrder(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(sortedForTimeline(library()));
+    for (auto _ : state) {
+        const TimelineSource parts = splitForTimeline(library());
+        TimelineContent content;
+        content.update(parts.folders, parts.files, {});
+        benchmark::DoNotOptimize(content.items());
+    }
 }
 BENCHMARK(timelineOrder)->Unit(benchmark::kMillisecond);
 

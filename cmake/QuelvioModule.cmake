@@ -21,18 +21,31 @@ function(quelvio_add_module target)
   target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/core/Precompiled.h)
 endfunction()
 
-# quelvio_add_layer(<target> FOLDER <folder below app/> [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+# quelvio_add_layer(<target> FOLDER <folder below app/> [URI <uri>] [SOURCES ...] [QML_FILES ...] [PUBLIC ...] [PRIVATE ...])
 # A library whose include root holds only its own folder: code that links it can include its
 # headers, and nothing else of app/ comes along. A layer that includes a header of a layer it
 # does not depend on therefore fails to compile, which keeps the dependencies pointing down.
+# With a URI the layer is also a QML module.
 function(quelvio_add_layer target)
-  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;URI" "SOURCES;QML_FILES;PUBLIC;PRIVATE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${ARG_FOLDER} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/app/${ARG_FOLDER} ${root}/${ARG_FOLDER} SYMBOLIC)
   if(ARG_SOURCES)
-    qt_add_library(${target} STATIC ${ARG_SOURCES})
+    qt_add_library(${target} STATIC)
+    if(ARG_URI)
+      string(REPLACE "." "/" module_path ${ARG_URI})
+      qt_add_qml_module(${target}
+        URI ${ARG_URI}
+        VERSION 1.0
+        OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${module_path}
+        RESOURCE_PREFIX /qt/qml
+        SOURCES ${ARG_SOURCES}
+        QML_FILES ${ARG_QML_FILES})
+    else()
+      target_sources(${target} PRIVATE ${ARG_SOURCES})
+    endif()
     target_include_directories(${target} PUBLIC ${root})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/core/Precompiled.h)

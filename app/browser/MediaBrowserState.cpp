@@ -53,8 +53,15 @@ void MediaBrowserState::connectModels()
     });
     if (LibrarySection::has(m_section, LibrarySection::AlbumList))
         connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
-    if (fromIndex)
+    if (fromIndex) {
         connect(m_models->mediaIndex(), &MediaIndex::changed, this, &MediaBrowserState::recompute);
+    } else if (LibrarySection::has(m_section, LibrarySection::Timeline)) {
+        // The memories come from the whole index once it has been read.
+        connect(m_models->mediaIndex(), &MediaIndex::changed, this, [this] {
+            if (usesTimeline())
+                recompute();
+        });
+    }
 }
 
 QCoro::Task<> MediaBrowserState::start()
@@ -292,12 +299,29 @@ void MediaBrowserState::recompute()
     if (!m_models)
         return;
     const QList<MediaItem> source = sourceList();
-    m_sorted = usesTimeline() ? sortedForTimeline(source)
-                              : sortedForBrowser(source, m_models->viewPrefs()->sortOption());
+    if (usesTimeline()) {
+        const TimelineSource parts = splitForTimeline(source);
+        m_timeline.update(parts.folders, parts.files, memorySource(parts.files));
+        m_sorted = m_timeline.items();
+    } else {
+        m_sorted = sortedForBrowser(source, m_models->viewPrefs()->sortOption());
+    }
     m_pageItems.setItems(paged() ? Paging::pageOf(m_sorted, shownPage(), m_models->viewPrefs()->itemsPerPage())
                                  : m_sorted);
     m_pageItems.refreshFlags();
+    // Only now: the timeline's tiles read their items from pageItems.
+    m_timeline.announce();
     emit changed();
+}
+
+QList<MediaItem> MediaBrowserState::memorySource(const QList<MediaItem> &files) const
+{
+    const MediaIndex *index = m_models->mediaIndex();
+    if (!index->refreshedAt())
+        return files;
+    QList<MediaItem> indexed = index->items();
+    indexed.removeIf([](const MediaItem &item) { return item.isFolder(); });
+    return indexed;
 }
 
 void MediaBrowserState::openFolder(const QString &path)

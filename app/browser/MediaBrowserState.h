@@ -5,6 +5,7 @@
 #include "library/MediaItem.h"
 #include "library/MediaItemModel.h"
 #include "shell/ModelSet.h"
+#include "timeline/TimelineContent.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -35,6 +36,7 @@ class MediaBrowserState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int total READ total NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
     Q_PROPERTY(MediaItemModel *pageItems READ pageItems CONSTANT)
+    Q_PROPERTY(TimelineContent *timelineContent READ timelineContent CONSTANT)
     Q_PROPERTY(QStringList breadcrumbLabels READ breadcrumbLabels NOTIFY changed)
     Q_PROPERTY(bool hasAlbums READ hasAlbums NOTIFY changed)
 public:
@@ -74,6 +76,8 @@ public:
     [[nodiscard]] int total() const { return int(m_sorted.size()); }
     [[nodiscard]] int selectedCount() const { return int(m_selection.size()); }
     [[nodiscard]] MediaItemModel *pageItems() { return &m_pageItems; }
+    // The groups and memories of the timeline; pageItems() holds its items in the same order.
+    [[nodiscard]] TimelineContent *timelineContent() { return &m_timeline; }
     [[nodiscard]] bool hasAlbums() const;
 
     QCoro::Task<> start();
@@ -99,6 +103,7 @@ private:
     void readWholeAlbum();
     void pruneSelection(const QList<MediaItem> &present);
     void recompute();
+    [[nodiscard]] QList<MediaItem> memorySource(const QList<MediaItem> &files) const;
     void connectModels();
 
     QPointer<ModelSet> m_models;
@@ -121,4 +126,5 @@ private:
 
     QList<MediaItem> m_sorted;
     MediaItemModel m_pageItems;
+    TimelineContent m_timeline;
 };

@@ -1,7 +1,5 @@
 #include "browser/MediaSorting.h"
 
-#include "library/DayGroups.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -89,13 +87,11 @@ QList<MediaItem> sortedForBrowser(const QList<MediaItem> &source, MediaSortOptio
     return sorted;
 }
 
-QList<MediaItem> sortedForTimeline(const QList<MediaItem> &source)
+TimelineSource splitForTimeline(const QList<MediaItem> &source)
 {
-    QList<MediaItem> folders, files;
+    TimelineSource parts;
     for (const MediaItem &item : source)
-        (item.isFolder() ? folders : files).append(item);
-    QList<MediaItem> sorted = sortedForBrowser(folders, MediaSortOption::nameAscending);
-    for (const TimelineGroup &group : groupByDay(files))
-        sorted.append(group.items);
-    return sorted;
+        (item.isFolder() ? parts.folders : parts.files).append(item);
+    parts.folders = sortedForBrowser(parts.folders, MediaSortOption::nameAscending);
+    return parts;
 }

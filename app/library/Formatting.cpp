@@ -17,12 +17,18 @@ QString monthName(const QDate &day)
 
 QString formatDayHeading(const QDate &day, const QDate &today)
 {
-    QString heading = QStringLiteral("%1, %2 %3")
-                          .arg(QString::fromLatin1(weekdays[size_t(day.dayOfWeek() - 1)]))
-                          .arg(day.day())
-                          .arg(monthName(day));
-    if (day.year() != today.year())
-        heading += u' ' + QString::number(day.year());
+    // Put together piece by piece: the timeline makes one heading per day of a whole library.
+    QString heading;
+    heading.reserve(32);
+    heading += QLatin1StringView(weekdays[size_t(day.dayOfWeek() - 1)]);
+    heading += QLatin1StringView(", ");
+    heading += QString::number(day.day());
+    heading += u' ';
+    heading += QLatin1StringView(months[size_t(day.month() - 1)]);
+    if (day.year() != today.year()) {
+        heading += u' ';
+        heading += QString::number(day.year());
+    }
     return heading;
 }
 

@@ -1,5 +1,6 @@
 #include "browser/MediaSorting.h"
 #include "browser/Paging.h"
+#include "timeline/TimelineContent.h"
 
 #include <QtTest/QtTest>
 
@@ -77,7 +78,10 @@ private slots:
     {
         const QList<MediaItem> source{item("old.jpg", may.addDays(-1)), item("b dir", {}, {}, true), item("new.jpg", may),
                                       item("undated.jpg"), item("A dir", {}, {}, true)};
-        QCOMPARE(names(sortedForTimeline(source)), QStringList({"A dir", "b dir", "new.jpg", "old.jpg", "undated.jpg"}));
+        const TimelineSource parts = splitForTimeline(source);
+        TimelineContent content;
+        content.update(parts.folders, parts.files, parts.files);
+        QCOMPARE(names(content.items()), QStringList({"A dir", "b dir", "new.jpg", "old.jpg", "undated.jpg"}));
     }
 
     void paging_data()

@@ -1,4 +1,3 @@
-#include "library/DayGroups.h"
 #include "library/Formatting.h"
 
 #include <QtTest/QtTest>
@@ -33,34 +32,6 @@ private slots:
         QCOMPARE(formatDayHeading(QDate(2024, 5, 3), QDate(2026, 1, 1)), QString("Fri, 3 May 2024"));
         QCOMPARE(formatDayHeading(QDate(2026, 12, 15), QDate(2026, 1, 1)), QString("Tue, 15 December"));
         QCOMPARE(formatMonthYear(QDate(2024, 5, 3)), QString("May 2024"));
-    }
-
-    void groupsNewestDayFirstAndUndatedLast()
-    {
-        const QDateTime noon(QDate(2024, 5, 3), QTime(12, 0));
-        const QList<MediaItem> items{
-            MediaItem({.name = "undated b.jpg"}),
-            MediaItem({.name = "b.jpg", .taken = noon}),
-            MediaItem({.name = "older.jpg", .modified = noon.addDays(-2)}),
-            MediaItem({.name = "A.jpg", .taken = noon}),
-            MediaItem({.name = "evening.jpg", .taken = noon.addSecs(6 * 3600)}),
-            MediaItem({.name = "Undated a.jpg"}),
-        };
-        const QList<TimelineGroup> groups = groupByDay(items);
-        QCOMPARE(groups.size(), 3);
-        auto names = [](const TimelineGroup &group) {
-            QStringList list;
-            for (const MediaItem &item : group.items)
-                list << item.name();
-            return list;
-        };
-        QCOMPARE(*groups[0].day, QDate(2024, 5, 3));
-        // Same moment: by name, ignoring case.
-        QCOMPARE(names(groups[0]), QStringList({"evening.jpg", "A.jpg", "b.jpg"}));
-        QCOMPARE(names(groups[1]), QStringList({"older.jpg"}));
-        QCOMPARE(groups[2].heading, QString("Date unknown"));
-        QVERIFY(!groups[2].day);
-        QCOMPARE(names(groups[2]), QStringList({"Undated a.jpg", "undated b.jpg"}));
     }
 };
 

@@ -59,6 +59,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         // Start-up passes the login screen first (stored login, secure storage); a loaded machine is slow.
         QTRY_VERIFY_WITH_TIMEOUT(findItem(m_window, "mediaTile_0"), 30000);
+        // Clicks land where items are only once the frame has slid in over the login screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(m_window, "screens")->property("busy").toBool(), 30000);
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         QVERIFY(swapped.wait(5000));
         qInfo("Quelvio: the library section was drawn %lld ms after the process started", processClock.elapsed());
@@ -175,6 +177,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QSettings().value("quelvio.themeMode").toString(), QString("system"), settleMs);
         click(toggle);
         QTRY_COMPARE_WITH_TIMEOUT(QSettings().value("quelvio.themeMode").toString(), QString("light"), settleMs);
+    }
+
+    // The library's grid is the timeline: day headings, the memories strip and the date scrubber.
+    void timelineShowsMemoriesAndScrubber_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light-wide") << "light" << 1200;
+        QTest::newRow("light-narrow") << "light" << 600;
+        QTest::newRow("dark-wide") << "dark" << 1200;
+        QTest::newRow("dark-narrow") << "dark" << 600;
+    }
+
+    void timelineShowsMemoriesAndScrubber()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        for (int i = 0; i < 3 && QSettings().value("quelvio.themeMode").toString() != theme; ++i) {
+            const QString before = QSettings().value("quelvio.themeMode").toString();
+            click(findItem(m_window, "themeToggle"));
+            QTRY_VERIFY(QSettings().value("quelvio.themeMode").toString() != before);
+        }
+        m_window->resize(width, 800);
+        QTRY_COMPARE(m_window->width(), width);
+        click(findItem(m_window, "railEntry0"));
+        QTRY_VERIFY(shown(findItem(m_window, "mediaTimeline")));
+        QTRY_VERIFY(shown(findItem(m_window, "memoryCard_0")));
+        QQuickItem *scrubber = findItem(m_window, "dateScrubber");
+        QVERIFY(shown(scrubber));
+        QVERIFY(scrubber->property("shown").toBool());
+        QTRY_COMPARE(scrubber->mapToScene(QPointF(scrubber->width(), 0)).x(), qreal(width));
+        // Hovered again until the bubble shows: after a resize the strip may still be on its way.
+        for (int attempt = 0; attempt < 20 && !shown(findItem(m_window, "monthBubble")); ++attempt) {
+            const QPointF pointer = scrubber->mapToScene(QPointF(scrubber->width() / 2, scrubber->height() * 0.6));
+            QTest::mouseMove(m_window, pointer.toPoint() - QPoint(0, 10));
+            QTest::mouseMove(m_window, pointer.toPoint());
+            QTest::qWait(100);
+        }
+        QVERIFY(shown(findItem(m_window, "monthBubble")));
+        save("timeline-" + QString::fromLatin1(QTest::currentDataTag()));
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
+    }
+
+    void timelineThemeAndSizeRestored()
+    {
+        for (int i = 0; i < 3 && QSettings().value("quelvio.themeMode").toString() != "light"; ++i) {
+            const QString before = QSettings().value("quelvio.themeMode").toString();
+            click(findItem(m_window, "themeToggle"));
+            QTRY_VERIFY(QSettings().value("quelvio.themeMode").toString() != before);
+        }
+        m_window->resize(1200, 800);
+        QTRY_COMPARE(m_window->width(), 1200);
     }
 
     void aboutBoxOpensAndCloses()

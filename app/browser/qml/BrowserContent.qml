@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quelvio.Shell
 import Quelvio.Browser
+import Quelvio.Timeline
 
 // Loading, error, empty or the items themselves, in that order of precedence.
 Item {
@@ -54,7 +55,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: content.shown === "grid" || content.shown === "list"
-        sourceComponent: content.shown === "list" ? listView : gridView
+        sourceComponent: content.shown === "list" ? listView : content.browserState.timeline ? timelineView : gridView
     }
 
     Component {
@@ -62,6 +63,35 @@ Item {
         MediaGrid {
             browserState: content.browserState
             tileExtent: content.viewPrefs.tileSide
+        }
+    }
+
+    Component {
+        id: timelineView
+        MediaTimeline {
+            focus: true
+            timelineContent: content.browserState.timelineContent
+            itemModel: content.browserState.pageItems
+            tileExtent: content.viewPrefs.tileSide
+            tile: Component {
+                MediaTile {
+                    required property real tileX
+                    required property real tileY
+                    required property real tileSide
+                    x: tileX
+                    y: tileY
+                    width: tileSide
+                    height: tileSide
+                    multiSelect: content.browserState.multiSelect
+                    onTapped: shift => content.browserState.tap(itemIndex, shift)
+                    onActivated: content.browserState.activate(itemIndex)
+                    onFavouriteToggled: content.browserState.toggleFavourite(itemIndex)
+                }
+            }
+            thumbnail: Component {
+                MediaThumbnail {}
+            }
+            onBackgroundClicked: content.browserState.clearSelection()
         }
     }
 

@@ -37,6 +37,8 @@ GridView {
     }
 
     delegate: MediaTile {
+        required property int index
+        itemIndex: index
         width: grid.tileSide
         height: grid.tileSide
         multiSelect: grid.browserState.multiSelect

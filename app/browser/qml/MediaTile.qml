@@ -8,7 +8,7 @@ import Quelvio.Ui
 Rectangle {
     id: tile
 
-    required property int index
+    required property int itemIndex
     required property string name
     required property string url
     required property bool isFolder
@@ -28,7 +28,7 @@ Rectangle {
     // A thin border alone is easy to miss on a photo: every selected tile is tinted and ticked.
     readonly property bool showCheck: selected
 
-    objectName: "mediaTile_" + index
+    objectName: "mediaTile_" + itemIndex
     radius: 4
     color: Theme.surfaceContainerHighest
     clip: true

@@ -25,9 +25,16 @@ QtObject {
     readonly property color outline: dark ? "#938F99" : "#79747E"
     readonly property color outlineVariant: dark ? "#49454F" : "#CAC4D0"
     readonly property color error: dark ? "#F2B8B5" : "#B3261E"
+    readonly property color inverseSurface: dark ? "#E6E0E9" : "#322F35"
+    readonly property color inverseSurfaceText: dark ? "#322F35" : "#F5EFF7"
     readonly property color heart: "#E53935"
     // Laid over the window behind a modal dialog.
     readonly property color scrim: "#80000000"
+
+    // Type scale: sizes and weights of the text styles that screens name.
+    readonly property font titleSmall: Qt.font({pixelSize: 14, weight: Font.Medium})
+    readonly property font labelLarge: Qt.font({pixelSize: 14, weight: Font.Medium})
+    readonly property font labelSmall: Qt.font({pixelSize: 11, weight: Font.Medium})
 
     readonly property string iconFont: "Material Icons"
 }
