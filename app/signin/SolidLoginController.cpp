@@ -201,6 +201,8 @@ QCoro::Task<> SolidLoginController::startUp(Attempt attempt)
             co_await refreshing;
             if (!attempt)
                 co_return;
+            // A key kept from the last run opens the library at once; the status bar says so too.
+            detach(handler().keyStatus().refreshStatus(), "Reading whether the security key is at hand");
             skip = true;
         }
     }

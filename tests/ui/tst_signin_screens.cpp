@@ -294,6 +294,7 @@ private slots:
         QVERIFY(!panelSeen);
         QTRY_VERIFY_WITH_TIMEOUT(item("statusLogin")->property("text").toString().contains(m_account.webId), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_0") && item("mediaTile_0")->property("name").toString() == "Lake at dawn.jpg", 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item("statusKey")->property("text").toString(), QString("Security key verified"), 20000);
         QVERIFY(!item("demoBanner") || !shown(item("demoBanner")));
         screenshot("frame-signed-in");
         click("viewMode_list");

@@ -31,6 +31,8 @@ Page {
 
     background: Rectangle { color: screen.panelColour }
     focus: true
+    // Whatever had the focus before (a menu, the frame) may be gone: Escape must reach this page.
+    StackView.onActivated: forceActiveFocus()
     Keys.onEscapePressed: event => {
         event.accepted = screen.closable && !controller.busy && !controller.startingUp
         if (event.accepted)

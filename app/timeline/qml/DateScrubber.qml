@@ -29,6 +29,8 @@ Item {
 
     width: 48
     activeFocusOnTab: shown
+    // The strip takes focus only from Tab, so focus here is always the keyboard's: it shows the ring.
+    readonly property bool keyboardFocused: activeFocus
     Accessible.role: Accessible.ScrollBar
     Accessible.name: "Date scrubber"
     Accessible.description: view.monthLabel(view.monthAt(flickable.contentY))

@@ -73,6 +73,25 @@ FocusScope {
         }
     }
 
+    // A tile's control reached by Tab is scrolled into view: focus never rests where nobody sees it.
+    Connections {
+        target: timeline.Window.window
+        function onActiveFocusItemChanged() {
+            const item = timeline.Window.window ? timeline.Window.window.activeFocusItem : null
+            let up = item
+            while (up && up !== flick.contentItem)
+                up = up.parent
+            if (!up)
+                return
+            const area = item.mapToItem(flick.contentItem, 0, 0, item.width, item.height)
+            const margin = 8
+            if (area.y < flick.contentY)
+                timeline.scrollTo(area.y - margin)
+            else if (area.y + area.height > flick.contentY + flick.height)
+                timeline.scrollTo(area.y + area.height - flick.height + margin)
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "timelineFlickable"
@@ -84,6 +103,10 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         focus: true
         activeFocusOnTab: true
+        // Focus given by a click on the background shows no focus ring; focus reached by Tab does.
+        property bool focusFromPointer: false
+        readonly property bool keyboardFocused: activeFocus && !focusFromPointer
+        onActiveFocusChanged: if (!activeFocus) focusFromPointer = false
 
         Accessible.role: Accessible.List
         Accessible.name: "Timeline"
@@ -107,6 +130,7 @@ FocusScope {
             height: flick.contentHeight
             z: -1
             onClicked: {
+                flick.focusFromPointer = true
                 flick.forceActiveFocus()
                 timeline.backgroundClicked()
             }

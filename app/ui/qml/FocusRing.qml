@@ -10,9 +10,10 @@ Rectangle {
 
     required property Window window
     readonly property Item target: window ? window.activeFocusItem : null
+    // Controls say how their focus came; a plain item that takes Tab says so by keyboardFocused.
     readonly property bool wanted: target !== null && target.visible
                                    && (target.visualFocus === true || target.focusReason === Qt.TabFocusReason
-                                       || target.focusReason === Qt.BacktabFocusReason)
+                                       || target.focusReason === Qt.BacktabFocusReason || target.keyboardFocused === true)
 
     // The target moves with scrolling and layouts, which tell nobody outside them: follow it every frame.
     function follow() {
