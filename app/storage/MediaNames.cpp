@@ -5,10 +5,46 @@
 #include "storage/PodKeys.h"
 #include "storage/StorageErrors.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 // Another installation that keeps winning the race is given up on after this many tries.
 constexpr int maxWriteAttempts = 5;
+
+// The table of a large library takes a fifth of a second to read or to write: never on the UI thread.
+struct Parsed {
+    NameTables tables;
+    std::optional<QString> failure;
+};
+
+Parsed parseOffThread(const QByteArray &json)
+{
+    if (json.isNull())
+        return {};
+    try {
+        return {NamesDocument::parse(json), std::nullopt};
+    } catch (const PodMediaException &failure) {
+        return {{}, failure.message()};
+    }
+}
+
+struct Applied {
+    NameTables tables;
+    // The document to store; none when the change changes nothing.
+    std::optional<QByteArray> document;
+};
+
+Applied applyOffThread(NameTables tables, const std::function<void(NameTables &)> &apply)
+{
+    const NameTables before = tables;
+    apply(tables);
+    if (tables == before)
+        return {std::move(tables), std::nullopt};
+    QByteArray document = NamesDocument::write(tables);
+    return {std::move(tables), std::move(document)};
+}
 
 bool isInside(const QString &path, const QStringList &roots)
 {
@@ -53,7 +89,11 @@ QCoro::Task<bool> MediaNames::load()
 {
     QCoro::Task<std::optional<PodFiles::VersionedText>> reading = m_file.read(m_session, m_keys);
     const std::optional<PodFiles::VersionedText> stored = co_await reading;
-    m_tables = stored ? NamesDocument::parse(stored->text.toUtf8()) : NameTables{};
+    QFuture<Parsed> parsing = QtConcurrent::run(parseOffThread, stored ? stored->text.toUtf8() : QByteArray());
+    Parsed parsed = co_await parsing;
+    if (parsed.failure)
+        throw PodMediaException(*parsed.failure);
+    m_tables = std::move(parsed.tables);
     m_etag = stored ? stored->etag : QByteArray();
     m_loaded = true;
     co_return true;
@@ -76,14 +116,14 @@ QCoro::Task<> MediaNames::change(Change apply)
         co_await loading;
         if (!m_loaded)
             throw SecurityKeyNeeded(documentName);
-        NameTables changed = m_tables;
-        apply(changed);
-        if (changed == m_tables)
+        QFuture<Applied> applying = QtConcurrent::run(applyOffThread, m_tables, apply);
+        Applied changed = co_await applying;
+        if (!changed.document)
             co_return;
         std::optional<QByteArray> written;
         try {
             // A legacy document has no version: the encrypted one must not exist yet.
-            QCoro::Task<std::optional<QByteArray>> writing = m_file.write(m_session, m_keys, QString::fromUtf8(NamesDocument::write(changed)), m_etag);
+            QCoro::Task<std::optional<QByteArray>> writing = m_file.write(m_session, m_keys, QString::fromUtf8(*changed.document), m_etag);
             written = co_await writing;
         } catch (const PodMediaException &) {
             throw;
@@ -95,7 +135,7 @@ QCoro::Task<> MediaNames::change(Change apply)
             m_loaded = false;
             continue;
         }
-        m_tables = std::move(changed);
+        m_tables = std::move(changed.tables);
         m_etag = *written;
         // Without a version from the server the next change starts from a fresh read.
         if (m_etag.isEmpty())

@@ -16,6 +16,9 @@
 #include "storage/SharedNames.h"
 #include "storage/StorageErrors.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 
 std::shared_ptr<PodMediaService> PodMediaService::create(PodSessionPtr session)
 {
@@ -73,7 +76,10 @@ QCoro::Task<QList<MediaItem>> PodMediaService::listFolder(QString path, QList<Me
     const QByteArray turtle = co_await listing;
     QCoro::Task<> loadingNames = m_names->ensureLoaded();
     co_await loadingNames;
-    co_return FolderListing::itemsOf(QString::fromUtf8(turtle), {path, url, path == rootPath()}, m_names->tables(), kinds);
+    // A folder of thousands of files takes a noticeable time to read into items: off the UI thread.
+    QFuture<QList<MediaItem>> reading =
+        QtConcurrent::run(FolderListing::itemsOf, QString::fromUtf8(turtle), ListedFolder{path, url, path == rootPath()}, m_names->tables(), kinds);
+    co_return co_await reading;
 }
 
 QCoro::Task<PodMediaService::Media> PodMediaService::readMedia(MediaItem item)

@@ -40,6 +40,17 @@ PodSessionPtr freshSession(const GrantTestPods::User &user)
     return session;
 }
 
+// The requests of a key change (and of the migration), named, in the order they are sent.
+QList<std::tuple<const char *, QByteArray, QString>> keyChangeSteps()
+{
+    return {
+        {"journal", "PUT", KeyChangeJournal::path()},
+        {"key file", "PUT", getEncKeyPath()},
+        {"individual keys", "PUT", getIndKeyPath()},
+        {"journal removal", "DELETE", KeyChangeJournal::path()},
+    };
+}
+
 // The key that opens the pod now, or none.
 std::optional<QString> unlockingKey(const PodSessionPtr &session)
 {
@@ -65,19 +76,13 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("file");
         QTest::addColumn<Fault>("fault");
-        const QList<std::tuple<const char *, QByteArray, QString>> steps{
-            {"journal", "PUT", KeyChangeJournal::path()},
-            {"key file", "PUT", getEncKeyPath()},
-            {"individual keys", "PUT", getIndKeyPath()},
-            {"journal removal", "DELETE", KeyChangeJournal::path()},
-        };
         const QList<std::pair<const char *, Fault>> faults{
             {"refused", Fault::respond(500)},
             {"applied, answer lost", Fault::applyThenDrop()},
             {"applied, no answer", Fault::applyThenHang()},
             {"never arrives", Fault::reset().times(3)},
         };
-        for (const auto &[step, method, file] : steps) {
+        for (const auto &[step, method, file] : keyChangeSteps()) {
             for (const auto &[what, fault] : faults)
                 QTest::addRow("%s: %s", step, what) << method << file << fault;
         }
@@ -190,13 +195,7 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("file");
         QTest::addColumn<Fault>("fault");
-        const QList<std::tuple<const char *, QByteArray, QString>> steps{
-            {"journal", "PUT", KeyChangeJournal::path()},
-            {"key file", "PUT", getEncKeyPath()},
-            {"individual keys", "PUT", getIndKeyPath()},
-            {"journal removal", "DELETE", KeyChangeJournal::path()},
-        };
-        for (const auto &[step, method, file] : steps) {
+        for (const auto &[step, method, file] : keyChangeSteps()) {
             QTest::addRow("%s: before it is stored", step) << method << file << Fault::hang();
             QTest::addRow("%s: after it is stored", step) << method << file << Fault::applyThenHang();
         }

@@ -178,6 +178,32 @@ private slots:
         QCOMPARE(reader->names().nameOf("quelvio/data/c.jpg.enc.ttl"), std::optional<QString>("Third.jpg"));
     }
 
+    // The changes of the names table as another installation reads them back.
+    void namesTableChanges()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("media", securityKey);
+        auto media = openStorage(user);
+        MediaNames &names = media->names();
+        const QDateTime may(QDate(2024, 5, 1), QTime(10, 0));
+        runTask(names.setAll({{"quelvio/data/a", "A"}, {"quelvio/data/a/b.jpg.enc.ttl", "B.jpg"}, {"quelvio/data/ab", "AB"}}));
+        runTask(names.setDates({{"quelvio/data/a/b.jpg.enc.ttl", may}}));
+        // A date already there stays; a move takes the date along.
+        runTask(names.setDates({{"quelvio/data/a/b.jpg.enc.ttl", may.addYears(1)}}));
+        runTask(names.setAll({{"quelvio/data/c.jpg.enc.ttl", "B.jpg"}}, {{"quelvio/data/a/b.jpg.enc.ttl", "quelvio/data/c.jpg.enc.ttl"}}));
+        // Setting what is stored already writes nothing.
+        const QByteArray before = runTask(PodResources::getResource(user.session, user.dataUrl("names.json.enc.ttl")));
+        runTask(names.set("quelvio/data/ab", "AB"));
+        QCOMPARE(runTask(PodResources::getResource(user.session, user.dataUrl("names.json.enc.ttl"))), before);
+        // Forgetting a folder forgets what lies inside it, not its namesakes.
+        runTask(names.forget({"quelvio/data/a"}));
+
+        auto other = openStorage(user);
+        runTask(other->names().ensureLoaded());
+        QCOMPARE(other->names().tables().names, (QMap<QString, QString>{{"quelvio/data/ab", "AB"}, {"quelvio/data/c.jpg.enc.ttl", "B.jpg"}}));
+        QCOMPARE(other->names().takenOf("quelvio/data/c.jpg.enc.ttl"), std::optional<QDateTime>(may));
+        QVERIFY(!other->names().takenOf("quelvio/data/a/b.jpg.enc.ttl"));
+    }
+
     void aLegacyDocumentIsEncryptedOnRead()
     {
         const GrantTestPods::User user = GrantTestPods::createUser("media", securityKey);

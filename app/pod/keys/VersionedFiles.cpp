@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "pod/errors/PodErrors.h"
-#include "pod/keys/KeyFiles.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 
@@ -28,14 +27,9 @@ QCoro::Task<std::optional<VersionedText>> readVersioned(PodSessionPtr session, Q
         co_return std::nullopt;
     if (response.status != 200)
         refuse(QStringLiteral("GET"), url, response);
-    std::optional<KeyFiles::EncryptedFile> file = KeyFiles::readEncryptedFile(response.body, url);
-    if (!file)
-        throw PodError(QStringLiteral("%1 is not an encrypted file").arg(url));
-    QCoro::Task<std::optional<QByteArray>> finding = findFileKey(session, url, file->inheritKeyFrom);
-    const std::optional<QByteArray> key = co_await finding;
-    if (!key)
-        throw PodError(QStringLiteral("No encryption key found for %1").arg(url));
-    co_return VersionedText{QString::fromUtf8(openFile(*key, std::move(*file))), response.header("ETag")};
+    const QByteArray etag = response.header("ETag");
+    QCoro::Task<QByteArray> opening = openStored(session, url, std::move(response.body));
+    co_return VersionedText{QString::fromUtf8(co_await opening), etag};
 }
 
 QCoro::Task<std::optional<QByteArray>> writeVersioned(PodSessionPtr session, QString url, QString text, QByteArray etag, bool createAcl)

@@ -127,21 +127,21 @@ function pairs(raw) {
   return list;
 }
 
-function parseRule(spec) {
-  if (!Object.hasOwn(actions, spec.action)) throw new Error(`unknown action ${spec.action}`);
-  if (typeof spec.path !== 'string') throw new Error('a rule needs a path pattern');
-  if (spec.action === 'respond' && !Number.isInteger(spec.status)) throw new Error('respond needs a status');
+function parseRule(asked) {
+  if (!Object.hasOwn(actions, asked.action)) throw new Error(`unknown action ${asked.action}`);
+  if (typeof asked.path !== 'string') throw new Error('a rule needs a path pattern');
+  if (asked.action === 'respond' && !Number.isInteger(asked.status)) throw new Error('respond needs a status');
   return {
     id: nextId++,
-    method: spec.method || '',
-    path: new RegExp(spec.path),
-    skip: spec.skip || 0,
-    times: spec.times || 0,
-    action: spec.action,
-    status: spec.status,
-    headers: spec.headers || [],
-    body: spec.body || '',
-    delayMs: spec.delayMs || 0,
+    method: asked.method || '',
+    path: new RegExp(asked.path),
+    skip: asked.skip || 0,
+    times: asked.times || 0,
+    action: asked.action,
+    status: asked.status,
+    headers: asked.headers || [],
+    body: asked.body || '',
+    delayMs: asked.delayMs || 0,
     matches: 0,
     hits: 0,
     seen: [],
