@@ -1,5 +1,7 @@
+#include "FaultInjection.h"
 #include "PodTestServer.h"
 #include "VersionOnePod.h"
+#include "pod/keys/KeyChangeJournal.h"
 #include "pod/flows/AuthDataManager.h"
 #include "pod/flows/ClientCredentialsSession.h"
 #include "pod/crypto/Crypto.h"
@@ -235,8 +237,11 @@ private slots:
     void versionOnePodIsMigrated_data()
     {
         QTest::addColumn<int>("installations");
-        QTest::newRow("one installation") << 1;
-        QTest::newRow("two installations at once") << 2;
+        QTest::addColumn<bool>("firstOneLate");
+        QTest::newRow("one installation") << 1 << false;
+        QTest::newRow("two installations at once") << 2 << false;
+        // The first to start records its change only after the other has finished its own.
+        QTest::newRow("two installations, one overtaken") << 2 << true;
     }
 
     // Two installations that open a version 1 pod at the same moment both migrate it; the
@@ -244,6 +249,7 @@ private slots:
     void versionOnePodIsMigrated()
     {
         QFETCH(int, installations);
+        QFETCH(bool, firstOneLate);
         // What a later version may have added: an entry without a key yet, a statement of its own.
         const QString indUrl = getFileUrl(getIndKeyPath(), m_account.webId);
         const QString encUrl = getFileUrl(getEncKeyPath(), m_account.webId);
@@ -255,6 +261,12 @@ private slots:
         const KeyFiles::EncryptionKeyFile v1 =
             KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(m_session, encUrl))), encUrl);
 
+        std::optional<QuelvioTest::FaultProxy> proxy;
+        if (firstOneLate) {
+            proxy.emplace();
+            proxy->addRule("PUT", QUrl(getFileUrl(KeyChangeJournal::path(), m_account.webId)),
+                           QuelvioTest::Fault::delay(std::chrono::seconds(5)).nth(1));
+        }
         std::vector<PodSessionPtr> sessions{m_session};
         std::vector<QCoro::Task<>> opening;
         for (int i = 1; i < installations; ++i)

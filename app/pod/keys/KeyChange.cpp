@@ -227,12 +227,17 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     session->ensureOpen();
 
     bool completed = false;
+    bool refused = false;
     try {
         QCoro::Task<> rewriting = rewriteKeys(currentMasterKey, derived.masterKey, renewed, *current);
         co_await rewriting;
         completed = true;
     } catch (const SessionEndedError &) {
         throw;
+    } catch (const KeyFilesChangedError &) {
+        // Another installation changed the key file, unless this is the retry of a write whose
+        // answer was lost: what the pod holds now tells.
+        refused = true;
     } catch (const QuelvioError &failure) {
         QUELVIO_WARN << "The change of the security key was interrupted: " << failure.text();
     }
@@ -245,6 +250,8 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     if (!completed) {
         QCoro::Task<bool> cleaning = deleteKeyFile(journalUrl);
         co_await cleaning;
+        if (refused)
+            throw KeyFilesChangedError(QStringLiteral("The keys of this pod changed meanwhile; unlock it again."));
         throw PodError(QStringLiteral("The security key could not be changed; the pod keeps the former one."));
     }
     QCoro::Task<bool> cleaning = deleteKeyFile(journalUrl);
