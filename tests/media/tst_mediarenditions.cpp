@@ -1,8 +1,7 @@
 // Renditions in the real pod, behind the fault proxy: where they land, how they are read back,
 // and how they follow their items through copies, deletions and the move to random names.
 #include "FaultInjection.h"
-#include "GrantTestPods.h"
-#include "PodTestServer.h"
+#include "MediaTestLibrary.h"
 #include "library/DemoLibrary.h"
 #include "media/MediaRenditions.h"
 #include "pod/keys/KeyManager.h"
@@ -23,14 +22,7 @@ namespace {
 const QString securityKey = "rendition key";
 const QString key = "00112233445566778899aabbccddeeff";
 
-std::shared_ptr<PodMediaService> openStorage(const GrantTestPods::User &user, bool unlocked = true)
-{
-    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
-    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
-    if (unlocked)
-        runTask(KeyManager::of(session).setSecurityKey(securityKey));
-    return PodMediaService::create(session);
-}
+using MediaTestLibrary::openStorage;
 
 MediaItem itemAt(const PodMediaService &storage, const QString &path, const QString &name = "photo.jpg")
 {
