@@ -91,7 +91,7 @@ int main(int argc, char **argv)
 
     QStringList keys;
     for (int n = 0; n < distinctPictures; ++n) {
-        keys.append(QStringLiteral("%1").arg(n, 32, 16, QChar('a')).replace(' ', 'a'));
+        keys.append(QStringLiteral("%1").arg(n, 32, 16, QChar('0')));
         const std::optional<PhotoAnalysis> analysis = PhotoRendering::analysePhoto(picture(n));
         runTask(MediaRenditions::savePhoto(storage, root + "/" + keys.last() + ".jpg.enc.ttl", {*analysis->picture, std::nullopt, *analysis->metadata}));
     }
@@ -126,12 +126,17 @@ int main(int argc, char **argv)
             grid = child;
     }
 
-    double longestFrame = 0;
+    // Once the first frames (shaders, fonts) are drawn: the time from polish to the swap of each frame.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<double> frames;
     QElapsedTimer frameClock;
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] { frameClock.start(); }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { frameClock.start(); }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (frameClock.isValid())
-            longestFrame = std::max(longestFrame, frameClock.nsecsElapsed() / 1e6);
+            frames.push_back(frameClock.nsecsElapsed() / 1e6);
     });
 
     const double contentHeight = grid->property("contentHeight").toDouble();
@@ -160,9 +165,11 @@ int main(int argc, char **argv)
         filled += int(std::count_if(pictures.begin(), pictures.end(), [](QQuickItem *picture) { return picture->property("status").toInt() == 1; }));
     }
     const double seconds = wall.nsecsElapsed() / 1e9;
+    std::sort(frames.begin(), frames.end());
     std::printf("%d items, %d screens of %d columns: %d tiles filled in %.1f s = %.0f tiles/s from an empty cache; "
-                "UI thread processor time %.2f ms per tile; longest frame %.1f ms\n",
-                itemCount, screens, int(window->width() / 180), filled, seconds, filled / seconds, uiCpu / std::max(1, filled), longestFrame);
+                "UI thread processor time %.2f ms per tile; frames %zu: median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
+                itemCount, screens, int(window->width() / 180), filled, seconds, filled / seconds, uiCpu / std::max(1, filled),
+                frames.size(), frames[frames.size() / 2], frames[frames.size() * 99 / 100], frames.back());
     ThumbnailCache::instance().setStorage(nullptr);
     return 0;
 }

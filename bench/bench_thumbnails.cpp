@@ -10,7 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <cmath>
@@ -60,7 +60,7 @@ double vipsSeconds(const QStringList &files, const QString &outputFolder, const 
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const int perSize = 4;
     for (const auto &[label, width, height] : {std::tuple{"12 MP", 4000, 3000}, std::tuple{"24 MP", 6000, 4000}}) {
