@@ -90,6 +90,11 @@ private slots:
         const QByteArray stored = runTask(PodResources::getResource(storage->session(), user.dataUrl(".thumbnails/" + key + ".small.enc.ttl")));
         QVERIFY(!stored.contains("4032"));
         QVERIFY(!stored.contains(QByteArray("small A").toBase64()));
+        // Decrypted, the files hold exactly the stored formats.
+        QCOMPARE(runTask(PodFiles::readPod(storage->session(), storage->rootPath() + "/.thumbnails/" + key + ".small.enc.ttl", PathType::relativeToPod)),
+                 QString("{\"version\":1,\"image\":\"c21hbGwgQQ==\",\"metadata\":{\"width\":4032,\"height\":3024,\"cameraMake\":\"A\"}}"));
+        QCOMPARE(runTask(PodFiles::readPod(storage->session(), storage->rootPath() + "/.thumbnails/" + key + ".large.enc.ttl", PathType::relativeToPod)),
+                 QString("bGFyZ2UgQQ=="));
 
         // Another run of the application reads them with the folder's key.
         auto other = openStorage(user);
