@@ -202,6 +202,36 @@ private slots:
         QVERIFY(!cache.cached(empty));
     }
 
+    // Six previews stay in memory; the seventh pushes out the one used longest ago.
+    void sevenPreviewsKeepTheSixMostRecent()
+    {
+        const auto [user, storage] = signIn();
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        QList<MediaItem> photos;
+        for (int n = 0; n < ThumbnailCache::previewCapacity + 1; ++n) {
+            MediaItem::Fields fields;
+            fields.name = QStringLiteral("photo %1.jpg").arg(n);
+            fields.storedName = QStringLiteral("%1.jpg.enc.ttl").arg(n + 1000, 32, 16, QChar('0'));
+            fields.path = storage->rootPath() + '/' + fields.storedName;
+            fields.url = storage->folderUrl(storage->rootPath()) + fields.storedName;
+            fields.encrypted = true;
+            photos.append(MediaItem(std::move(fields)));
+            runTask(MediaRenditions::savePhoto(storage, photos.last().path(), {"small", "large " + QByteArray::number(n), {}}));
+        }
+        QuelvioTest::FaultProxy proxy;
+        const int firstLarge = proxy.addPatternRule("GET", "/\\.thumbnails/0+3e8\\.large\\.enc\\.ttl$", QuelvioTest::Fault());
+        const int secondLarge = proxy.addPatternRule("GET", "/\\.thumbnails/0+3e9\\.large\\.enc\\.ttl$", QuelvioTest::Fault());
+        for (const MediaItem &photo : std::as_const(photos).first(ThumbnailCache::previewCapacity))
+            QCOMPARE(runTask(cache.preview(photo))->left(6), QByteArray("large "));
+        // Touching the first keeps it; the seventh then pushes out the second.
+        runTask(cache.preview(photos[0]));
+        runTask(cache.preview(photos.last()));
+        runTask(cache.preview(photos[0]));
+        QCOMPARE(proxy.seen(firstLarge).size(), 1);
+        QCOMPARE(runTask(cache.preview(photos[1])), std::optional<QByteArray>("large 1"));
+        QCOMPARE(proxy.seen(secondLarge).size(), 2);
+    }
+
     void itemsFromAddresses()
     {
         const auto [user, storage] = signIn();
