@@ -1,89 +1,126 @@
 #include "media/ThumbnailProvider.h"
 
+#include "core/Detach.h"
 #include "core/Log.h"
-#include "core/QuelvioError.h"
-#include "library/DemoLibrary.h"
+#include "media/PictureDecoder.h"
+#include "media/ThumbnailCache.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
+#include <atomic>
 
 namespace {
 
-// The bytes that stand for an item's picture: the photo itself, or a video's poster.
-QByteArray pictureBytesOf(const QString &url)
-{
-    for (const MediaItem &item : DemoLibrary::items()) {
-        if (item.url() != url)
-            continue;
-        if (item.isVideo())
-            return DemoLibrary::poster(item).value_or(QByteArray());
-        return DemoLibrary::read(item);
-    }
-    throw QuelvioError(QStringLiteral("No picture is known for %1.").arg(url));
-}
+class ThumbnailResponse;
 
-class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
+// What the UI thread and the workers share of one request. The engine may delete the response
+// before the pod has answered (when it shuts down): whoever finishes the job checks that it is
+// still there, under the lock that its destructor takes.
+struct ThumbnailJob {
+    QString url;
+    QSize requestedSize;
+    std::atomic<bool> cancelled = false;
+    QMutex mutex;
+    ThumbnailResponse *response = nullptr;
+
+    void finish(QImage image, QString error);
+};
+
+// Lives until it has emitted finished, which Qt waits for even after a cancel.
+class ThumbnailResponse : public QQuickImageResponse {
 public:
-    ThumbnailResponse(QString url, QSize requestedSize) : m_url(std::move(url)), m_requestedSize(requestedSize)
+    ThumbnailResponse(QString url, QSize requestedSize) : m_job(std::make_shared<ThumbnailJob>())
     {
-        setAutoDelete(false);
+        m_job->url = std::move(url);
+        m_job->requestedSize = requestedSize;
+        m_job->response = this;
+        // The cache belongs to the UI thread; the engine asks from its loader thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [job = m_job] { detach(fetch(job), "drawing a thumbnail"); },
+                                  Qt::QueuedConnection);
+    }
+
+    ~ThumbnailResponse() override
+    {
+        const QMutexLocker lock(&m_job->mutex);
+        m_job->response = nullptr;
     }
 
     QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
     QString errorString() const override { return m_error; }
+    void cancel() override { m_job->cancelled = true; }
 
-    void run() override
+    void deliver(QImage image, QString error)
     {
-        try {
-            m_image = ThumbnailProvider::decodeToCover(pictureBytesOf(m_url), m_requestedSize, &m_error);
-        } catch (const QuelvioError &failure) {
-            m_error = failure.text();
-        }
-        if (!m_error.isEmpty())
-            QUELVIO_LOG << "could not draw a thumbnail: " << m_error;
+        m_image = std::move(image);
+        m_error = std::move(error);
         emit finished();
     }
 
 private:
-    QString m_url;
-    QSize m_requestedSize;
+    static QCoro::Task<> fetch(std::shared_ptr<ThumbnailJob> job)
+    {
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        const std::optional<MediaItem> item = cache.itemForUrl(job->url);
+        if (job->cancelled || !item) {
+            job->finish({}, QStringLiteral("No picture is known for %1.").arg(job->url));
+            co_return;
+        }
+        QCoro::Task<std::optional<QByteArray>> fetching = cache.thumbnail(*item);
+        const std::optional<QByteArray> bytes = co_await fetching;
+        if (!bytes || bytes->isEmpty() || job->cancelled) {
+            job->finish({}, QStringLiteral("There is no picture of %1.").arg(job->url));
+            co_return;
+        }
+        // The worker hands the picture straight to the engine.
+        cache.workers().start([job, bytes = *bytes] {
+            QString error;
+            QImage image;
+            if (!job->cancelled)
+                image = ThumbnailProvider::decodeToCover(bytes, job->requestedSize, &error);
+            if (image.isNull() && error.isEmpty())
+                error = QStringLiteral("The picture was no longer needed.");
+            job->finish(std::move(image), std::move(error));
+        });
+    }
+
+    std::shared_ptr<ThumbnailJob> m_job;
     QImage m_image;
     QString m_error;
 };
 
+void ThumbnailJob::finish(QImage image, QString error)
+{
+    const QMutexLocker lock(&mutex);
+    if (response)
+        response->deliver(std::move(image), std::move(error));
+}
+
 } // namespace
-
-ThumbnailProvider::ThumbnailProvider() : m_pool(new QThreadPool(QCoreApplication::instance()))
-{
-    m_pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    // Quitting waits for the decodes already running, not for those nobody started yet.
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, m_pool, &QThreadPool::clear);
-}
-
-ThumbnailProvider::~ThumbnailProvider()
-{
-    if (m_pool)
-        m_pool->clear();
-    delete m_pool;
-}
 
 QQuickImageResponse *ThumbnailProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    auto *response = new ThumbnailResponse(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
-    m_pool->start(response);
-    return response;
+    return new ThumbnailResponse(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
 }
 
 QImage ThumbnailProvider::decodeToCover(const QByteArray &bytes, const QSize &cover, QString *error)
 {
+    if (bytes.size() > PictureDecoder::maxEncodedBytes)
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    // Small pictures are stored upright; a demonstration poster may carry its orientation.
     reader.setAutoTransform(true);
     const QSize original = reader.size();
-    if (cover.isValid() && !cover.isEmpty() && original.isValid()) {
+    if (!original.isValid() || qint64(original.width()) * original.height() > PictureDecoder::maxPixels) {
+        if (error)
+            *error = QStringLiteral("The picture is not one that can be shown.");
+        return {};
+    }
+    if (cover.isValid() && !cover.isEmpty()) {
         const double scale = std::max(double(cover.width()) / original.width(), double(cover.height()) / original.height());
         if (scale < 1.0)
             reader.setScaledSize((QSizeF(original) * scale).toSize().expandedTo(QSize(1, 1)));
