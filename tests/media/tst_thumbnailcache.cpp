@@ -1,0 +1,245 @@
+// The thumbnail cache on the real pod server: shared and limited reads, the least recently used
+// going first, renditions rendered once and written back, nothing kept across a sign-out.
+#include "FaultInjection.h"
+#include "GrantTestPods.h"
+#include "PodTestServer.h"
+#include "media/MediaRenditions.h"
+#include "media/ThumbnailCache.h"
+#include "pod/keys/KeyManager.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
+#include "storage/StorageErrors.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+#include <QtTest/QtTest>
+
+using QuelvioTest::runTask;
+
+namespace {
+
+const QString securityKey = "cache key";
+
+std::shared_ptr<PodMediaService> openStorage(const GrantTestPods::User &user)
+{
+    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
+    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+    runTask(KeyManager::of(session).setSecurityKey(securityKey));
+    return PodMediaService::create(session);
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(QUELVIO_MEDIA_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+MediaItem store(PodMediaService &storage, const QString &name, const QByteArray &bytes)
+{
+    const QString path = runTask(storage.newStoredPath(storage.rootPath(), name));
+    runTask(storage.writeMedia(path, bytes, name));
+    MediaItem::Fields fields;
+    fields.name = name;
+    fields.path = path;
+    fields.storedName = path.mid(path.lastIndexOf('/') + 1);
+    fields.url = storage.folderUrl(storage.rootPath()) + fields.storedName;
+    fields.encrypted = true;
+    fields.size = bytes.size();
+    return MediaItem(std::move(fields));
+}
+
+// A video the pod holds no rendition of: its analysis is the empty one, which is kept.
+MediaItem videoWithoutRendition(PodMediaService &storage, int n)
+{
+    MediaItem::Fields fields;
+    fields.name = QStringLiteral("clip %1.mp4").arg(n);
+    fields.storedName = QStringLiteral("%1.mp4.enc.ttl").arg(n, 32, 16, QChar('0'));
+    fields.path = storage.rootPath() + '/' + fields.storedName;
+    fields.url = storage.folderUrl(storage.rootPath()) + fields.storedName;
+    fields.encrypted = true;
+    return MediaItem(std::move(fields));
+}
+
+QSize sizeOf(const QByteArray &jpeg)
+{
+    return QImage::fromData(jpeg).size();
+}
+
+} // namespace
+
+class TestThumbnailCache : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        setAppDirName("quelvio");
+        MediaRenditions::retirePathNamed();
+    }
+
+    void cleanup() { ThumbnailCache::instance().setStorage(nullptr); }
+
+    // The first analysis renders from the full file and writes the renditions back; the next run
+    // of the application reads the small rendition instead.
+    void rendersOnceThenReadsTheRendition()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        const MediaItem portrait = store(*storage, "Portrait.jpg", fixture("camera-portrait.jpg"));
+        const std::optional<PhotoAnalysis> analysis = runTask(cache.analyse(portrait));
+        QVERIFY(analysis && analysis->picture);
+        QCOMPARE(sizeOf(*analysis->picture), QSize(300, 400));
+        QCOMPARE(analysis->metadata->width, std::optional<int>(300));
+        QVERIFY(runTask(cache.preview(portrait))); // the large picture rendered on the way
+        runTask(MediaRenditions::backfillsSettled());
+
+        auto nextRun = openStorage(user);
+        cache.setStorage(nextRun);
+        QVERIFY(!cache.cached(portrait));
+        QuelvioTest::FaultProxy proxy;
+        const int fullFile = proxy.addRule("GET", QUrl(portrait.url()), QuelvioTest::Fault());
+        const std::optional<PhotoAnalysis> again = runTask(cache.analyse(portrait));
+        QCOMPARE(again, analysis);
+        QCOMPARE(runTask(cache.preview(portrait)).has_value(), true);
+        QCOMPARE(proxy.seen(fullFile).size(), 0);
+    }
+
+    void concurrentRequestsShareOneRead()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        const MediaItem photo = store(*storage, "Shared.jpg", fixture("orientation-3.jpg"));
+        QuelvioTest::FaultProxy proxy;
+        const int reads = proxy.addRule("GET", QUrl(photo.url()), QuelvioTest::Fault());
+        QCoro::Task<std::optional<QByteArray>> first = cache.thumbnail(photo);
+        QCoro::Task<std::optional<QByteArray>> second = cache.thumbnail(photo);
+        const std::optional<QByteArray> a = runTask(std::move(first));
+        const std::optional<QByteArray> b = runTask(std::move(second));
+        QVERIFY(a && !a->isEmpty());
+        QCOMPARE(a, b);
+        QCOMPARE(runTask(cache.thumbnail(photo)), a);
+        QCOMPARE(proxy.seen(reads).size(), 1);
+    }
+
+    void atMostFourAnalysesRunAndEveryoneGetsAnAnswer()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        std::vector<QCoro::Task<std::optional<PhotoAnalysis>>> tasks;
+        for (int n = 0; n < 300; ++n)
+            tasks.push_back(cache.analyse(videoWithoutRendition(*storage, n)));
+        int mostRunning = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] { mostRunning = std::max(mostRunning, cache.runningAnalyses()); });
+        sampler.start(0);
+        int answered = 0;
+        for (auto &task : tasks) {
+            const std::optional<PhotoAnalysis> analysis = runTask(std::move(task), std::chrono::seconds(120));
+            QCOMPARE(analysis, std::optional<PhotoAnalysis>(PhotoAnalysis{}));
+            ++answered;
+        }
+        QCOMPARE(answered, 300);
+        QCOMPARE(mostRunning, ThumbnailCache::maxRunningAnalyses);
+        QCOMPARE(cache.runningAnalyses(), 0);
+    }
+
+    void leastRecentlyUsedGoesFirst()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        for (int n = 0; n < ThumbnailCache::analysisCapacity; ++n)
+            runTask(cache.analyse(videoWithoutRendition(*storage, n)));
+        // A new request touches the first entry, so the second is now the oldest.
+        runTask(cache.analyse(videoWithoutRendition(*storage, 0)));
+        runTask(cache.analyse(videoWithoutRendition(*storage, ThumbnailCache::analysisCapacity)));
+        QVERIFY(cache.cached(videoWithoutRendition(*storage, 0)));
+        QVERIFY(!cache.cached(videoWithoutRendition(*storage, 1)));
+        QVERIFY(cache.cached(videoWithoutRendition(*storage, 2)));
+        QVERIFY(cache.cached(videoWithoutRendition(*storage, ThumbnailCache::analysisCapacity)));
+        cache.evict(videoWithoutRendition(*storage, 2).url());
+        QVERIFY(!cache.cached(videoWithoutRendition(*storage, 2)));
+    }
+
+    // Sign-out while a photo is being read and rendered: nothing of it is kept or written.
+    void signingOutAbandonsTheWorkUnderWay()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        const MediaItem photo = store(*storage, "Private.jpg", fixture("orientation-6.jpg"));
+        QuelvioTest::FaultProxy proxy;
+        proxy.addRule("GET", QUrl(photo.url()), QuelvioTest::Fault::delay(std::chrono::milliseconds(500)));
+        QCoro::Task<std::optional<PhotoAnalysis>> pending = cache.analyse(photo);
+        cache.setStorage(nullptr);
+        QVERIFY(!runTask(std::move(pending)));
+        QVERIFY(!cache.cached(photo));
+        runTask(MediaRenditions::backfillsSettled());
+        QVERIFY(!runTask(MediaRenditions::readSmall(storage, photo)));
+
+        // The next sign-in starts afresh.
+        cache.setStorage(storage);
+        QVERIFY(runTask(cache.thumbnail(photo)));
+    }
+
+    void previewsAndOriginals()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        // A GIF's preview is the animated file itself, and it gets no large rendition.
+        const QByteArray gifBytes = fixture("animated.gif");
+        const MediaItem gif = store(*storage, "Loop.gif", gifBytes);
+        QVERIFY(runTask(cache.thumbnail(gif)));
+        QCOMPARE(runTask(cache.preview(gif)), std::optional<QByteArray>(gifBytes));
+        runTask(MediaRenditions::backfillsSettled());
+        QVERIFY(!runTask(MediaRenditions::readLarge(storage, gif)));
+        // A TIFF shows as PNG; one that cannot be decoded says so.
+        const MediaItem tiff = store(*storage, "Scan.tiff", fixture("orientation-6.tiff"));
+        QVERIFY(runTask(cache.original(tiff)).startsWith("\x89PNG"));
+        const MediaItem broken = store(*storage, "Broken.tif", fixture("truncated.jpg"));
+        try {
+            runTask(cache.original(broken));
+            QFAIL("a TIFF that cannot be decoded gave a picture");
+        } catch (const PodMediaException &failure) {
+            QCOMPARE(failure.message(), QString("This TIFF file could not be decoded."));
+        }
+        // A picture that cannot be decoded has no analysis, and is tried again next time.
+        const MediaItem empty = store(*storage, "Empty.jpg", fixture("empty.jpg"));
+        QVERIFY(!runTask(cache.analyse(empty)));
+        QVERIFY(!cache.cached(empty));
+    }
+
+    void itemsFromAddresses()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
+        auto storage = openStorage(user);
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        cache.setStorage(storage);
+        const MediaItem photo = store(*storage, "Own.jpg", fixture("orientation-1.jpg"));
+        const std::optional<MediaItem> own = cache.itemForUrl(photo.url());
+        QVERIFY(own);
+        QCOMPARE(own->path(), photo.path());
+        QVERIFY(!own->sharedBy());
+        QVERIFY(own->isPhoto());
+        const std::optional<MediaItem> foreign = cache.itemForUrl("https://elsewhere.example/pod/quelvio/data/a.jpg.enc.ttl");
+        QVERIFY(foreign && foreign->sharedBy());
+        QVERIFY(!cache.itemForUrl("file:///etc/passwd"));
+        cache.setStorage(nullptr);
+        QVERIFY(!cache.itemForUrl(photo.url()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbnailCache)
+#include "tst_thumbnailcache.moc"
