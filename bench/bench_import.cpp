@@ -16,7 +16,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
-#include <QtGui/QPainter>
 #include <cstdio>
 #include <malloc.h>
 
@@ -27,25 +26,23 @@ namespace {
 
 const QString securityKey = QStringLiteral("bench key");
 
-// A photo of about 5 MB: fine noise under large shapes, so that it compresses like a real one.
+// A 12-megapixel photo of about 5 MB: gradients under grain, so that it compresses like a real one.
 QByteArray makePhoto(int seed)
 {
     QRandomGenerator random(quint32(seed + 1));
-    QImage image(3000, 2000, QImage::Format_RGB32);
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    const int shift = int(random.bounded(256));
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random.generate() | 0xff000000u;
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 grain = random.generate();
+            line[x] = qRgb((x / 16 + shift + (grain & 63)) & 255, (y / 12 + ((grain >> 8) & 63)) & 255, ((x + y) / 28 + ((grain >> 16) & 63)) & 255);
+        }
     }
-    QPainter painter(&image);
-    painter.setOpacity(0.6);
-    for (int shape = 0; shape < 12; ++shape)
-        painter.fillRect(int(random.bounded(2500)), int(random.bounded(1500)), 500, 400, QColor::fromRgb(random.generate()));
-    painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 45);
+    image.save(&buffer, "JPEG", 80);
     return bytes;
 }
 
