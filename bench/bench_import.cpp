@@ -81,23 +81,9 @@ QCoro::Task<> putRaw(PodSessionPtr session, QString folderUrl, QStringList paths
     }
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Imports the photos, and PUTs the same bytes raw before, timing both.
+void comparePhotos(PodSessionPtr session, std::shared_ptr<PodMediaService> media, const QTemporaryDir &dir, int photos)
 {
-    QGuiApplication application(argc, argv);
-    setAppDirName(QStringLiteral("quelvio"));
-    const QStringList arguments = application.arguments();
-    const int photos = arguments.contains("--photos") ? arguments[arguments.indexOf("--photos") + 1].toInt() : 100;
-    const int videoMb = arguments.contains("--video-mb") ? arguments[arguments.indexOf("--video-mb") + 1].toInt() : 1024;
-
-    const GrantTestPods::User user = GrantTestPods::createUser(QStringLiteral("bench"), securityKey);
-    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
-    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
-    runTask(KeyManager::of(session).setSecurityKey(securityKey));
-    auto media = PodMediaService::create(session);
-
-    QTemporaryDir dir;
     QStringList paths;
     qint64 bytes = 0;
     for (int i = 0; i < photos; ++i) {
@@ -111,7 +97,7 @@ int main(int argc, char *argv[])
     }
     std::printf("photos: %d, %.1f MB each on average\n", photos, double(bytes) / photos / 1e6);
 
-    const QString rawFolder = getDirUrl(QStringLiteral("raw"), user.webId());
+    const QString rawFolder = getDirUrl(QStringLiteral("raw"), session->webId());
     runTask(PodResources::createDir(session, rawFolder));
     QElapsedTimer timer;
     timer.start();
@@ -129,27 +115,52 @@ int main(int argc, char *argv[])
         qFatal("only %d of %d photos were added", int(report.added.size()), photos);
     std::printf("raw PUT: %.1f s, import: %.1f s, ratio %.2f (target: at most 2)\n", rawSeconds, importSeconds, importSeconds / rawSeconds);
     std::fflush(stdout);
+}
 
-    if (videoMb > 0) {
-        const QString video = dir.filePath(QStringLiteral("long.mp4"));
-        QFile file(video);
-        file.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (int mb = 0; mb < videoMb; ++mb) {
-            for (qsizetype i = 0; i < block.size(); ++i)
-                block[i] = char((i * 31 + mb) ^ (i >> 7));
-            file.write(block);
-        }
-        file.close();
-        const qint64 before = resetPeak();
-        MediaImporter videoImporter(media, media->rootPath());
-        timer.restart();
-        const ImportReport videoReport = runTask(videoImporter.run({{QStringLiteral("long.mp4"), video}}), 3600s);
-        const double extraMb = double(kilobytes("VmHWM:") - before) / 1024.0;
-        if (videoReport.added.size() != 1)
-            qFatal("the video was not added: %s", qPrintable(videoReport.failures.value(0).second));
-        std::printf("video: %d MB in %.1f s, peak memory %.0f MB above the start (target: at most 150)\n", videoMb,
-                    double(timer.elapsed()) / 1000.0, extraMb);
+// Imports a video file of that many megabytes and reports the memory it took.
+void importVideo(std::shared_ptr<PodMediaService> media, const QTemporaryDir &dir, int megabytes)
+{
+    const QString video = dir.filePath(QStringLiteral("long.mp4"));
+    QFile file(video);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int mb = 0; mb < megabytes; ++mb) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char((i * 31 + mb) ^ (i >> 7));
+        file.write(block);
     }
+    file.close();
+    const qint64 before = resetPeak();
+    MediaImporter importer(media, media->rootPath());
+    QElapsedTimer timer;
+    timer.start();
+    const ImportReport report = runTask(importer.run({{QStringLiteral("long.mp4"), video}}), 3600s);
+    const double extraMb = double(kilobytes("VmHWM:") - before) / 1024.0;
+    // The whole envelope is sent either way; a server may still refuse to keep one this large.
+    const QString outcome = report.added.size() == 1 ? QStringLiteral("stored") : "refused: " + report.failures.value(0).second.left(160);
+    std::printf("video: %d MB in %.1f s, %s; peak memory %.0f MB above the start (target: at most 150)\n", megabytes,
+                double(timer.elapsed()) / 1000.0, qPrintable(outcome), extraMb);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    setAppDirName(QStringLiteral("quelvio"));
+    const QStringList arguments = application.arguments();
+    const int photos = arguments.contains("--photos") ? arguments[arguments.indexOf("--photos") + 1].toInt() : 100;
+    const int videoMb = arguments.contains("--video-mb") ? arguments[arguments.indexOf("--video-mb") + 1].toInt() : 1024;
+
+    const GrantTestPods::User user = GrantTestPods::createUser(QStringLiteral("bench"), securityKey);
+    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
+    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+    runTask(KeyManager::of(session).setSecurityKey(securityKey));
+    auto media = PodMediaService::create(session);
+    QTemporaryDir dir;
+    if (photos > 0)
+        comparePhotos(session, media, dir, photos);
+    if (videoMb > 0)
+        importVideo(media, dir, videoMb);
     return 0;
 }

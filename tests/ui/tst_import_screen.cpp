@@ -5,6 +5,7 @@
 #include "PodTestServer.h"
 #include "QmlWarnings.h"
 #include "QuickItems.h"
+#include "pod/keys/KeyManager.h"
 #include "shell/AppEntry.h"
 #include "signin/SolidAuthHandler.h"
 
@@ -167,6 +168,33 @@ private slots:
         screenshot("import-renamed");
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_3"), 30000);
+    }
+
+    // With the key locked the prompt comes first: dismissed, nothing is imported and nothing
+    // said; given, the import goes on.
+    void aLockedKeyIsAskedForFirst()
+    {
+        const PodSessionPtr session = QuelvioTest::runTask(SolidAuthHandler::of(m_engine.get()).auth().currentSession());
+        QuelvioTest::runTask(KeyManager::of(session).forgetSecurityKey());
+        const QUrl lake = photo("lake.jpg", QColor(40, 90, 160));
+        drag(QEvent::DragEnter, {lake});
+        drag(QEvent::Drop, {lake});
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 20000);
+        screenshot("import-key-prompt");
+        click("securityKeyCancel");
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("securityKeyCard")), 20000);
+        QTest::qWait(1000);
+        QVERIFY(!shown(item("importProgressBar")) && !shown(item("importMessageText")));
+        QVERIFY(!item("mediaTile_4"));
+
+        drag(QEvent::DragEnter, {lake});
+        drag(QEvent::Drop, {lake});
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 20000);
+        QQuickItem *field = item("securityKeyField")->property("field").value<QQuickItem *>();
+        field->forceActiveFocus();
+        typeText(m_window, securityKey);
+        click("securityKeySubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_4"), 60000);
     }
 
     void cleanupTestCase()
