@@ -43,6 +43,14 @@ inline bool clickable(QQuickItem *item)
     return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(area.center());
 }
 
+// Presses the named control as its own handler would be run; it must be on screen.
+inline void clickNamed(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *target = findItem(window, name);
+    QVERIFY2(shown(target), qPrintable(name));
+    QVERIFY(QMetaObject::invokeMethod(target, "clicked"));
+}
+
 // The item's rectangle in the window.
 inline QRectF sceneArea(const QQuickItem *item)
 {
