@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtCore/QMimeData>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
@@ -49,6 +51,24 @@ inline void clickNamed(QQuickWindow *window, const QString &name)
     QQuickItem *target = findItem(window, name);
     QVERIFY2(shown(target), qPrintable(name));
     QVERIFY(QMetaObject::invokeMethod(target, "clicked"));
+}
+
+// What the desktop sends when files dragged from it enter the window at a point, and when they
+// are let go there.
+inline void dragFilesIn(QQuickWindow *window, QPointF at, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+}
+
+inline void dropFiles(QQuickWindow *window, QPointF at, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
 }
 
 // The item's rectangle in the window.

@@ -10,7 +10,6 @@
 #include "signin/SolidAuthHandler.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QMimeData>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -62,20 +61,8 @@ class TestImportScreen : public QObject {
         return QUrl::fromLocalFile(path);
     }
 
-    // What the desktop sends while files are dragged over the window and let go.
-    void drag(QEvent::Type type, const QList<QUrl> &urls)
-    {
-        QMimeData data;
-        data.setUrls(urls);
-        const QPointF at = sceneArea(item("browserContent")).center();
-        if (type == QEvent::Drop) {
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window, &drop);
-        } else {
-            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window, &enter);
-        }
-    }
+    void dragIn(const QList<QUrl> &urls) { QuelvioTest::dragFilesIn(m_window, sceneArea(item("browserContent")).center(), urls); }
+    void drop(const QList<QUrl> &urls) { QuelvioTest::dropFiles(m_window, sceneArea(item("browserContent")).center(), urls); }
 
 private slots:
     void initTestCase()
@@ -125,10 +112,10 @@ private slots:
                                QUrl::fromLocalFile(m_files.filePath("clip.mp4")), QUrl::fromLocalFile(notes.fileName()),
                                QUrl::fromLocalFile(m_files.filePath("Trip")), QUrl("https://example.org/elsewhere.jpg")};
 
-        drag(QEvent::DragEnter, urls);
+        dragIn(urls);
         QTRY_VERIFY(shown(item("dropOverlay")));
         screenshot("import-drop-overlay");
-        drag(QEvent::Drop, urls);
+        drop(urls);
         QVERIFY(!shown(item("dropOverlay")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("importProgressBar")), 10000);
         screenshot("import-progress");
@@ -156,8 +143,8 @@ private slots:
     void aRepeatedNameIsRenamed()
     {
         const QUrl again = photo("harbour.jpg", QColor(170, 60, 40));
-        drag(QEvent::DragEnter, {again});
-        drag(QEvent::Drop, {again});
+        dragIn({again});
+        drop({again});
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("importMessageText")), 60000);
         QCOMPARE(item("importMessageText")->property("text").toString().section("\n\n", 1), QString("harbour.jpg  →  harbour (2).jpg"));
         screenshot("import-renamed");
@@ -172,8 +159,8 @@ private slots:
         const PodSessionPtr session = QuelvioTest::runTask(SolidAuthHandler::of(m_engine.get()).auth().currentSession());
         QuelvioTest::runTask(KeyManager::of(session).forgetSecurityKey());
         const QUrl lake = photo("lake.jpg", QColor(40, 90, 160));
-        drag(QEvent::DragEnter, {lake});
-        drag(QEvent::Drop, {lake});
+        dragIn({lake});
+        drop({lake});
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 20000);
         screenshot("import-key-prompt");
         click("securityKeyCancel");
@@ -182,8 +169,8 @@ private slots:
         QVERIFY(!shown(item("importProgressBar")) && !shown(item("importMessageText")));
         QVERIFY(!item("mediaTile_4"));
 
-        drag(QEvent::DragEnter, {lake});
-        drag(QEvent::Drop, {lake});
+        dragIn({lake});
+        drop({lake});
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 20000);
         QQuickItem *field = item("securityKeyField")->property("field").value<QQuickItem *>();
         field->forceActiveFocus();
