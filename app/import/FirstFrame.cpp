@@ -90,6 +90,8 @@ QImage render(mpv_render_context *renderer, QSize size)
 QImage capture(const QString &localPath, int longestSide, std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
+    // Set by libmpv's own threads until the renderer is freed, so it must outlive the renderer.
+    std::atomic<bool> updated = false;
     Player player = openPlayer();
     mpv_render_param parameters[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -99,7 +101,6 @@ QImage capture(const QString &localPath, int longestSide, std::chrono::milliseco
     if (const int code = mpv_render_context_create(&created, player.get(), parameters); code < 0)
         throw mpvFailure("preparing the renderer", code);
     Renderer renderer(created);
-    std::atomic<bool> updated = false;
     mpv_render_context_set_update_callback(
         renderer.get(), [](void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); }, &updated);
 
