@@ -22,6 +22,8 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev libopencv-objdetect-dev
   # tests and benchmarks
   xvfb xauth libbenchmark-dev curl
+  # the baseline the thumbnail benchmark measures itself against (vipsthumbnail)
+  libvips-tools
   # sanitizer and libFuzzer runtimes for clang, and the symbolizer for their reports (tools/sanitize.sh)
   libclang-rt-14-dev llvm
 )

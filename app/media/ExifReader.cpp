@@ -36,28 +36,28 @@ std::optional<QString> textOf(const Exiv2::ExifData &data, const char *key)
     return text;
 }
 
+template <typename Rational> std::optional<double> quotientOf(const Exiv2::Value &value, long n)
+{
+    const auto &rational = static_cast<const Exiv2::ValueType<Rational> &>(value).value_.at(size_t(n));
+    if (rational.second == 0)
+        return std::nullopt;
+    return double(rational.first) / double(rational.second);
+}
+
 // The n-th number of the value in double: a rational gives its quotient computed in double, and
 // x/0 gives none rather than an infinity.
 std::optional<double> numberOf(const Exiv2::Value &value, long n)
 {
     if (n >= value.count())
         return std::nullopt;
-    double result = 0;
+    std::optional<double> result;
     switch (value.typeId()) {
-    case Exiv2::unsignedRational: {
-        const auto &rational = static_cast<const Exiv2::URationalValue &>(value).value_.at(size_t(n));
-        if (rational.second == 0)
-            return std::nullopt;
-        result = double(rational.first) / double(rational.second);
+    case Exiv2::unsignedRational:
+        result = quotientOf<Exiv2::URational>(value, n);
         break;
-    }
-    case Exiv2::signedRational: {
-        const auto &rational = static_cast<const Exiv2::RationalValue &>(value).value_.at(size_t(n));
-        if (rational.second == 0)
-            return std::nullopt;
-        result = double(rational.first) / double(rational.second);
+    case Exiv2::signedRational:
+        result = quotientOf<Exiv2::Rational>(value, n);
         break;
-    }
     case Exiv2::unsignedByte:
     case Exiv2::unsignedShort:
     case Exiv2::unsignedLong:
@@ -71,9 +71,9 @@ std::optional<double> numberOf(const Exiv2::Value &value, long n)
         result = double(value.toFloat(n));
         break;
     default:
-        return std::nullopt;
+        break;
     }
-    if (!std::isfinite(result))
+    if (!result || !std::isfinite(*result))
         return std::nullopt;
     return result;
 }

@@ -22,13 +22,18 @@ QString errorText(const std::exception &failure)
     return QString::fromUtf8(failure.what());
 }
 
-template <typename T> QFuture<T> finishedWith(T value)
+// The request under way for the URL, or a new one that `start` runs to fulfil the promise.
+template <typename T, typename Start> QFuture<T> joinOrStart(QHash<QString, QFuture<T>> &pending, const QString &url, Start start)
 {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
+    QFuture<T> future = pending.value(url);
+    if (future.isValid())
+        return future;
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    future = promise->future();
+    pending.insert(url, future);
+    start(std::move(promise));
+    return future;
 }
 
 } // namespace
@@ -81,14 +86,9 @@ QCoro::Task<std::optional<PhotoAnalysis>> ThumbnailCache::analyse(MediaItem item
     const QString url = item.url();
     if (std::optional<PhotoAnalysis> done = m_analyses.touch(url))
         co_return done;
-    QFuture<std::optional<PhotoAnalysis>> pending = m_analysing.value(url);
-    if (!pending.isValid()) {
-        auto promise = std::make_shared<QPromise<std::optional<PhotoAnalysis>>>();
-        promise->start();
-        pending = promise->future();
-        m_analysing.insert(url, pending);
-        runAnalysis(std::move(item), std::move(promise), m_generation);
-    }
+    QFuture<std::optional<PhotoAnalysis>> pending = joinOrStart(m_analysing, url, [&](auto promise) {
+        runAnalysis(item, std::move(promise), m_generation);
+    });
     co_return co_await pending;
 }
 
@@ -225,14 +225,9 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailCache::preview(MediaItem item)
     const QString url = item.url();
     if (std::optional<QByteArray> done = m_previews.touch(url))
         co_return done;
-    QFuture<std::optional<QByteArray>> pending = m_previewing.value(url);
-    if (!pending.isValid()) {
-        auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-        promise->start();
-        pending = promise->future();
-        m_previewing.insert(url, pending);
-        runPreview(std::move(item), std::move(promise), m_generation);
-    }
+    QFuture<std::optional<QByteArray>> pending = joinOrStart(m_previewing, url, [&](auto promise) {
+        runPreview(item, std::move(promise), m_generation);
+    });
     co_return co_await pending;
 }
 

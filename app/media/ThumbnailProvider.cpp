@@ -7,63 +7,96 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 #include <atomic>
 
 namespace {
 
+class ThumbnailResponse;
+
+// What the UI thread and the workers share of one request. The engine may delete the response
+// before the pod has answered (when it shuts down): whoever finishes the job checks that it is
+// still there, under the lock that its destructor takes.
+struct ThumbnailJob {
+    QString url;
+    QSize requestedSize;
+    std::atomic<bool> cancelled = false;
+    QMutex mutex;
+    ThumbnailResponse *response = nullptr;
+
+    void finish(QImage image, QString error);
+};
+
 // Lives until it has emitted finished, which Qt waits for even after a cancel.
 class ThumbnailResponse : public QQuickImageResponse {
 public:
-    ThumbnailResponse(QString url, QSize requestedSize) : m_url(std::move(url)), m_requestedSize(requestedSize)
+    ThumbnailResponse(QString url, QSize requestedSize) : m_job(std::make_shared<ThumbnailJob>())
     {
+        m_job->url = std::move(url);
+        m_job->requestedSize = requestedSize;
+        m_job->response = this;
         // The cache belongs to the UI thread; the engine asks from its loader thread.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { detach(fetch(), "drawing a thumbnail"); },
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [job = m_job] { detach(fetch(job), "drawing a thumbnail"); },
                                   Qt::QueuedConnection);
+    }
+
+    ~ThumbnailResponse() override
+    {
+        const QMutexLocker lock(&m_job->mutex);
+        m_job->response = nullptr;
     }
 
     QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
     QString errorString() const override { return m_error; }
-    void cancel() override { m_cancelled = true; }
+    void cancel() override { m_job->cancelled = true; }
 
-private:
-    QCoro::Task<> fetch()
+    void deliver(QImage image, QString error)
     {
-        ThumbnailCache &cache = ThumbnailCache::instance();
-        const std::optional<MediaItem> item = cache.itemForUrl(m_url);
-        if (m_cancelled || !item) {
-            fail(QStringLiteral("No picture is known for %1.").arg(m_url));
-            co_return;
-        }
-        QCoro::Task<std::optional<QByteArray>> fetching = cache.thumbnail(*item);
-        const std::optional<QByteArray> bytes = co_await fetching;
-        if (!bytes || bytes->isEmpty() || m_cancelled) {
-            fail(QStringLiteral("There is no picture of %1.").arg(m_url));
-            co_return;
-        }
-        // The worker hands the picture straight to the engine.
-        cache.workers().start([this, bytes = *bytes] {
-            if (!m_cancelled)
-                m_image = ThumbnailProvider::decodeToCover(bytes, m_requestedSize, &m_error);
-            if (m_image.isNull() && m_error.isEmpty())
-                m_error = QStringLiteral("The picture was no longer needed.");
-            emit finished();
-        });
-    }
-
-    void fail(QString error)
-    {
+        m_image = std::move(image);
         m_error = std::move(error);
         emit finished();
     }
 
-    QString m_url;
-    QSize m_requestedSize;
+private:
+    static QCoro::Task<> fetch(std::shared_ptr<ThumbnailJob> job)
+    {
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        const std::optional<MediaItem> item = cache.itemForUrl(job->url);
+        if (job->cancelled || !item) {
+            job->finish({}, QStringLiteral("No picture is known for %1.").arg(job->url));
+            co_return;
+        }
+        QCoro::Task<std::optional<QByteArray>> fetching = cache.thumbnail(*item);
+        const std::optional<QByteArray> bytes = co_await fetching;
+        if (!bytes || bytes->isEmpty() || job->cancelled) {
+            job->finish({}, QStringLiteral("There is no picture of %1.").arg(job->url));
+            co_return;
+        }
+        // The worker hands the picture straight to the engine.
+        cache.workers().start([job, bytes = *bytes] {
+            QString error;
+            QImage image;
+            if (!job->cancelled)
+                image = ThumbnailProvider::decodeToCover(bytes, job->requestedSize, &error);
+            if (image.isNull() && error.isEmpty())
+                error = QStringLiteral("The picture was no longer needed.");
+            job->finish(std::move(image), std::move(error));
+        });
+    }
+
+    std::shared_ptr<ThumbnailJob> m_job;
     QImage m_image;
     QString m_error;
-    std::atomic<bool> m_cancelled = false;
 };
+
+void ThumbnailJob::finish(QImage image, QString error)
+{
+    const QMutexLocker lock(&mutex);
+    if (response)
+        response->deliver(std::move(image), std::move(error));
+}
 
 } // namespace
 

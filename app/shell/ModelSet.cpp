@@ -6,6 +6,7 @@
 #include "albums/SharedWithMe.h"
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
+#include "media/ThumbnailCache.h"
 #include "people/People.h"
 #include "pod/flows/AuthDataManager.h"
 #include "shell/ViewPrefs.h"
@@ -51,6 +52,8 @@ void ModelSet::installSession(const PodSessionPtr &session)
     if (m_storage)
         m_storage->keys().reset();
     m_storage = session ? PodMediaService::create(session) : nullptr;
+    // No picture of the former user outlives the sign-out, not even one still being read.
+    ThumbnailCache::instance().setStorage(m_storage);
     if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
         index->setSource(m_storage);
 }
@@ -69,6 +72,9 @@ void ModelSet::forgetUserData()
 
 ModelSet::~ModelSet()
 {
+    // The cache outlives the application; the session it reads must not.
+    if (ThumbnailCache::instance().storage() == m_storage)
+        ThumbnailCache::instance().setStorage(nullptr);
     if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
         index->dispose();
 }

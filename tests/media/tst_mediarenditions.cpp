@@ -1,8 +1,7 @@
 // Renditions in the real pod, behind the fault proxy: where they land, how they are read back,
 // and how they follow their items through copies, deletions and the move to random names.
 #include "FaultInjection.h"
-#include "GrantTestPods.h"
-#include "PodTestServer.h"
+#include "MediaTestLibrary.h"
 #include "library/DemoLibrary.h"
 #include "media/MediaRenditions.h"
 #include "pod/keys/KeyManager.h"
@@ -23,14 +22,7 @@ namespace {
 const QString securityKey = "rendition key";
 const QString key = "00112233445566778899aabbccddeeff";
 
-std::shared_ptr<PodMediaService> openStorage(const GrantTestPods::User &user, bool unlocked = true)
-{
-    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
-    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
-    if (unlocked)
-        runTask(KeyManager::of(session).setSecurityKey(securityKey));
-    return PodMediaService::create(session);
-}
+using MediaTestLibrary::openStorage;
 
 MediaItem itemAt(const PodMediaService &storage, const QString &path, const QString &name = "photo.jpg")
 {
@@ -98,6 +90,11 @@ private slots:
         const QByteArray stored = runTask(PodResources::getResource(storage->session(), user.dataUrl(".thumbnails/" + key + ".small.enc.ttl")));
         QVERIFY(!stored.contains("4032"));
         QVERIFY(!stored.contains(QByteArray("small A").toBase64()));
+        // Decrypted, the files hold exactly the stored formats.
+        QCOMPARE(runTask(PodFiles::readPod(storage->session(), storage->rootPath() + "/.thumbnails/" + key + ".small.enc.ttl", PathType::relativeToPod)),
+                 QString("{\"version\":1,\"image\":\"c21hbGwgQQ==\",\"metadata\":{\"width\":4032,\"height\":3024,\"cameraMake\":\"A\"}}"));
+        QCOMPARE(runTask(PodFiles::readPod(storage->session(), storage->rootPath() + "/.thumbnails/" + key + ".large.enc.ttl", PathType::relativeToPod)),
+                 QString("bGFyZ2UgQQ=="));
 
         // Another run of the application reads them with the folder's key.
         auto other = openStorage(user);

@@ -236,7 +236,7 @@ private slots:
     void unreadableBytesGiveEmptyMetadata()
     {
         QCOMPARE(readExif(QByteArray()).metadata, PhotoMetadata());
-        QCOMPARE(readExif(QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00\x00II*\x00", 18)).orientation, 1);
+        QCOMPARE(readExif(QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00\x00II*\x00", 16)).orientation, 1);
         QCOMPARE(readExif(QByteArray(1000, 'x')).metadata, PhotoMetadata());
     }
 

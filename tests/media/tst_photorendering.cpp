@@ -1,3 +1,4 @@
+#include "MediaFixtures.h"
 #include "media/PhotoRendering.h"
 #include "media/PictureDecoder.h"
 
@@ -10,13 +11,6 @@
 
 namespace {
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(QUELVIO_MEDIA_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 QImage decoded(const QByteArray &bytes, QByteArray *format = nullptr)
 {

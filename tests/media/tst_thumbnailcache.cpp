@@ -1,17 +1,13 @@
 // The thumbnail cache on the real pod server: shared and limited reads, the least recently used
 // going first, renditions rendered once and written back, nothing kept across a sign-out.
 #include "FaultInjection.h"
-#include "GrantTestPods.h"
-#include "PodTestServer.h"
+#include "MediaFixtures.h"
+#include "MediaTestLibrary.h"
 #include "media/MediaRenditions.h"
 #include "media/ThumbnailCache.h"
-#include "pod/keys/KeyManager.h"
-#include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
 #include "storage/StorageErrors.h"
 
-#include <QtCore/QBuffer>
-#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtTest/QtTest>
 
@@ -21,34 +17,21 @@ namespace {
 
 const QString securityKey = "cache key";
 
-std::shared_ptr<PodMediaService> openStorage(const GrantTestPods::User &user)
-{
-    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
-    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
-    runTask(KeyManager::of(session).setSecurityKey(securityKey));
-    return PodMediaService::create(session);
-}
+using MediaTestLibrary::openStorage;
+using MediaTestLibrary::store;
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(QUELVIO_MEDIA_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
+// A fresh user whose storage the cache reads.
+struct SignedIn {
+    GrantTestPods::User user;
+    std::shared_ptr<PodMediaService> storage;
+};
 
-MediaItem store(PodMediaService &storage, const QString &name, const QByteArray &bytes)
+SignedIn signIn()
 {
-    const QString path = runTask(storage.newStoredPath(storage.rootPath(), name));
-    runTask(storage.writeMedia(path, bytes, name));
-    MediaItem::Fields fields;
-    fields.name = name;
-    fields.path = path;
-    fields.storedName = path.mid(path.lastIndexOf('/') + 1);
-    fields.url = storage.folderUrl(storage.rootPath()) + fields.storedName;
-    fields.encrypted = true;
-    fields.size = bytes.size();
-    return MediaItem(std::move(fields));
+    SignedIn signedIn{GrantTestPods::createUser("cache", securityKey), nullptr};
+    signedIn.storage = openStorage(signedIn.user);
+    ThumbnailCache::instance().setStorage(signedIn.storage);
+    return signedIn;
 }
 
 // A video the pod holds no rendition of: its analysis is the empty one, which is kept.
@@ -60,6 +43,17 @@ MediaItem videoWithoutRendition(PodMediaService &storage, int n)
     fields.path = storage.rootPath() + '/' + fields.storedName;
     fields.url = storage.folderUrl(storage.rootPath()) + fields.storedName;
     fields.encrypted = true;
+    return MediaItem(std::move(fields));
+}
+
+// A video of no library: its analysis is the empty one, and asks no pod.
+MediaItem videoOutsideTheLibrary(int n)
+{
+    MediaItem::Fields fields;
+    fields.name = QStringLiteral("clip %1.mp4").arg(n);
+    fields.storedName = fields.name;
+    fields.path = QStringLiteral("elsewhere/") + fields.name;
+    fields.url = QStringLiteral("http://localhost/elsewhere/clip%20") + QString::number(n) + QStringLiteral(".mp4");
     return MediaItem(std::move(fields));
 }
 
@@ -85,10 +79,8 @@ private slots:
     // of the application reads the small rendition instead.
     void rendersOnceThenReadsTheRendition()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         const MediaItem portrait = store(*storage, "Portrait.jpg", fixture("camera-portrait.jpg"));
         const std::optional<PhotoAnalysis> analysis = runTask(cache.analyse(portrait));
         QVERIFY(analysis && analysis->picture);
@@ -110,10 +102,8 @@ private slots:
 
     void concurrentRequestsShareOneRead()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         const MediaItem photo = store(*storage, "Shared.jpg", fixture("orientation-3.jpg"));
         QuelvioTest::FaultProxy proxy;
         const int reads = proxy.addRule("GET", QUrl(photo.url()), QuelvioTest::Fault());
@@ -129,10 +119,8 @@ private slots:
 
     void atMostFourAnalysesRunAndEveryoneGetsAnAnswer()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         std::vector<QCoro::Task<std::optional<PhotoAnalysis>>> tasks;
         for (int n = 0; n < 300; ++n)
             tasks.push_back(cache.analyse(videoWithoutRendition(*storage, n)));
@@ -153,30 +141,25 @@ private slots:
 
     void leastRecentlyUsedGoesFirst()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         for (int n = 0; n < ThumbnailCache::analysisCapacity; ++n)
-            runTask(cache.analyse(videoWithoutRendition(*storage, n)));
+            runTask(cache.analyse(videoOutsideTheLibrary(n)));
         // A new request touches the first entry, so the second is now the oldest.
-        runTask(cache.analyse(videoWithoutRendition(*storage, 0)));
-        runTask(cache.analyse(videoWithoutRendition(*storage, ThumbnailCache::analysisCapacity)));
-        QVERIFY(cache.cached(videoWithoutRendition(*storage, 0)));
-        QVERIFY(!cache.cached(videoWithoutRendition(*storage, 1)));
-        QVERIFY(cache.cached(videoWithoutRendition(*storage, 2)));
-        QVERIFY(cache.cached(videoWithoutRendition(*storage, ThumbnailCache::analysisCapacity)));
-        cache.evict(videoWithoutRendition(*storage, 2).url());
-        QVERIFY(!cache.cached(videoWithoutRendition(*storage, 2)));
+        runTask(cache.analyse(videoOutsideTheLibrary(0)));
+        runTask(cache.analyse(videoOutsideTheLibrary(ThumbnailCache::analysisCapacity)));
+        QVERIFY(cache.cached(videoOutsideTheLibrary(0)));
+        QVERIFY(!cache.cached(videoOutsideTheLibrary(1)));
+        QVERIFY(cache.cached(videoOutsideTheLibrary(2)));
+        QVERIFY(cache.cached(videoOutsideTheLibrary(ThumbnailCache::analysisCapacity)));
+        cache.evict(videoOutsideTheLibrary(2).url());
+        QVERIFY(!cache.cached(videoOutsideTheLibrary(2)));
     }
 
     // Sign-out while a photo is being read and rendered: nothing of it is kept or written.
     void signingOutAbandonsTheWorkUnderWay()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         const MediaItem photo = store(*storage, "Private.jpg", fixture("orientation-6.jpg"));
         QuelvioTest::FaultProxy proxy;
         proxy.addRule("GET", QUrl(photo.url()), QuelvioTest::Fault::delay(std::chrono::milliseconds(500)));
@@ -194,10 +177,8 @@ private slots:
 
     void previewsAndOriginals()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         // A GIF's preview is the animated file itself, and it gets no large rendition.
         const QByteArray gifBytes = fixture("animated.gif");
         const MediaItem gif = store(*storage, "Loop.gif", gifBytes);
@@ -221,12 +202,40 @@ private slots:
         QVERIFY(!cache.cached(empty));
     }
 
+    // Six previews stay in memory; the seventh pushes out the one used longest ago.
+    void sevenPreviewsKeepTheSixMostRecent()
+    {
+        const auto [user, storage] = signIn();
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        QList<MediaItem> photos;
+        for (int n = 0; n < ThumbnailCache::previewCapacity + 1; ++n) {
+            MediaItem::Fields fields;
+            fields.name = QStringLiteral("photo %1.jpg").arg(n);
+            fields.storedName = QStringLiteral("%1.jpg.enc.ttl").arg(n + 1000, 32, 16, QChar('0'));
+            fields.path = storage->rootPath() + '/' + fields.storedName;
+            fields.url = storage->folderUrl(storage->rootPath()) + fields.storedName;
+            fields.encrypted = true;
+            photos.append(MediaItem(std::move(fields)));
+            runTask(MediaRenditions::savePhoto(storage, photos.last().path(), {"small", "large " + QByteArray::number(n), {}}));
+        }
+        QuelvioTest::FaultProxy proxy;
+        const int firstLarge = proxy.addPatternRule("GET", "/\\.thumbnails/0+3e8\\.large\\.enc\\.ttl$", QuelvioTest::Fault());
+        const int secondLarge = proxy.addPatternRule("GET", "/\\.thumbnails/0+3e9\\.large\\.enc\\.ttl$", QuelvioTest::Fault());
+        for (const MediaItem &photo : std::as_const(photos).first(ThumbnailCache::previewCapacity))
+            QCOMPARE(runTask(cache.preview(photo))->left(6), QByteArray("large "));
+        // Touching the first keeps it; the seventh then pushes out the second.
+        runTask(cache.preview(photos[0]));
+        runTask(cache.preview(photos.last()));
+        runTask(cache.preview(photos[0]));
+        QCOMPARE(proxy.seen(firstLarge).size(), 1);
+        QCOMPARE(runTask(cache.preview(photos[1])), std::optional<QByteArray>("large 1"));
+        QCOMPARE(proxy.seen(secondLarge).size(), 2);
+    }
+
     void itemsFromAddresses()
     {
-        const GrantTestPods::User user = GrantTestPods::createUser("cache", securityKey);
-        auto storage = openStorage(user);
+        const auto [user, storage] = signIn();
         ThumbnailCache &cache = ThumbnailCache::instance();
-        cache.setStorage(storage);
         const MediaItem photo = store(*storage, "Own.jpg", fixture("orientation-1.jpg"));
         const std::optional<MediaItem> own = cache.itemForUrl(photo.url());
         QVERIFY(own);

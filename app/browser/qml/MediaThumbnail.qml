@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Window
 import Quelvio.Ui
 
-// The picture of a photo or video, decoded and scaled on a worker thread to cover its space.
+// The picture of a photo or video from the thumbnail cache, decoded and scaled on a worker thread
+// to cover its space.
 Item {
     id: thumbnail
 
@@ -12,6 +13,7 @@ Item {
 
     Image {
         id: picture
+        objectName: "thumbnailPicture"
         anchors.fill: parent
         visible: status === Image.Ready
         source: thumbnail.url.length > 0 && thumbnail.kind.length > 0
