@@ -182,7 +182,7 @@ private slots:
     void cleanupTestCase()
     {
         m_engine.reset();
-        // Of the import's own screens; the tiles' pictures are the thumbnail cache's business.
+        // Of the import's own screens: while the key is locked on purpose, tiles have no pictures.
         const QStringList own = m_warnings->seen().filter(QRegularExpression("Import|MediaBrowser\\.qml|BrowserHeader\\.qml"));
         QVERIFY2(own.isEmpty(), qPrintable(own.join('\n')));
     }
