@@ -2,6 +2,8 @@
 
 #include "storage/StorageErrors.h"
 
+#include <QtCore/QBuffer>
+
 namespace EnvelopeStreams {
 namespace {
 
@@ -20,7 +22,17 @@ qint64 encodedSize(const QString &name, qint64 byteCount)
     return headerOf(name).size() + (byteCount + 2) / 3 * 4;
 }
 
-Source::Source(const QString &name, QByteArray bytes) : m_header(headerOf(name)), m_bytes(std::move(bytes))
+Source::Source(const QString &name, QByteArray bytes) : m_header(headerOf(name)), m_size(bytes.size())
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(std::move(bytes));
+    buffer->open(QIODevice::ReadOnly);
+    m_content = std::move(buffer);
+    open(QIODevice::ReadOnly);
+}
+
+Source::Source(const QString &name, std::unique_ptr<QIODevice> content, qint64 size)
+    : m_header(headerOf(name)), m_content(std::move(content)), m_size(size)
 {
     open(QIODevice::ReadOnly);
 }
@@ -28,7 +40,7 @@ Source::Source(const QString &name, QByteArray bytes) : m_header(headerOf(name))
 qint64 Source::bytesAvailable() const
 {
     const qint64 header = m_headerDone ? 0 : m_header.size();
-    return QIODevice::bytesAvailable() + header + m_pending.size() + (m_bytes.size() - m_nextByte + 2) / 3 * 4;
+    return QIODevice::bytesAvailable() + header + m_pending.size() + (m_size - m_nextByte + 2) / 3 * 4;
 }
 
 qint64 Source::readData(char *data, qint64 maxSize)
@@ -39,10 +51,17 @@ qint64 Source::readData(char *data, qint64 maxSize)
             if (!m_headerDone) {
                 m_pending = m_header;
                 m_headerDone = true;
-            } else if (m_nextByte < m_bytes.size()) {
-                const qint64 take = std::min(rawChunk, m_bytes.size() - m_nextByte);
-                m_pending = QByteArray::fromRawData(m_bytes.constData() + m_nextByte, take).toBase64();
-                m_nextByte += take;
+            } else if (m_nextByte < m_size) {
+                const qint64 wanted = std::min(rawChunk, m_size - m_nextByte);
+                const QByteArray piece = m_content->read(wanted);
+                m_nextByte += piece.size();
+                // Pieces join into one Base64 text only in whole groups of three: a device that
+                // gives less than asked ends the text there, and the upload's length check fails it.
+                if (piece.size() < wanted)
+                    m_size = m_nextByte;
+                if (piece.isEmpty())
+                    break;
+                m_pending = piece.toBase64();
             } else {
                 break;
             }

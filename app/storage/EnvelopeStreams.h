@@ -3,6 +3,7 @@
 #include "storage/MediaEnvelope.h"
 
 #include <QtCore/QIODevice>
+#include <memory>
 
 // The media envelope a piece at a time, for media too large to hold several copies of: the
 // text an upload reads, and the bytes a download decodes as it arrives.
@@ -18,6 +19,9 @@ inline constexpr qint64 streamingThreshold = 8 * 1024 * 1024;
 class Source : public QIODevice {
 public:
     Source(const QString &name, QByteArray bytes);
+    // The same for the first `size` bytes of the open device, read as the upload needs them: a
+    // local file is never held whole. A device that ends early gives a shorter text.
+    Source(const QString &name, std::unique_ptr<QIODevice> content, qint64 size);
     [[nodiscard]] bool isSequential() const override { return true; }
     [[nodiscard]] qint64 bytesAvailable() const override;
 
@@ -27,7 +31,8 @@ protected:
 
 private:
     QByteArray m_header;
-    QByteArray m_bytes;
+    std::unique_ptr<QIODevice> m_content;
+    qint64 m_size = 0;
     bool m_headerDone = false;
     qint64 m_nextByte = 0;
     QByteArray m_pending;

@@ -147,10 +147,22 @@ QCoro::Task<> MediaNames::change(Change apply)
 
 QCoro::Task<> MediaNames::set(QString path, QString name, std::optional<QDateTime> taken)
 {
-    QCoro::Task<> changing = change([path, name, taken](NameTables &tables) {
-        tables.names.insert(path, name);
-        if (taken)
-            tables.dates.insert(path, NamesDocument::dateText(*taken));
+    QMap<QString, QDateTime> dates;
+    if (taken)
+        dates.insert(path, *taken);
+    QCoro::Task<> changing = setNamesAndDates({{path, name}}, dates);
+    co_await changing;
+}
+
+QCoro::Task<> MediaNames::setNamesAndDates(QMap<QString, QString> names, QMap<QString, QDateTime> dates)
+{
+    if (names.isEmpty() && dates.isEmpty())
+        co_return;
+    QCoro::Task<> changing = change([names, dates](NameTables &tables) {
+        for (auto name = names.begin(); name != names.end(); ++name)
+            tables.names.insert(name.key(), name.value());
+        for (auto date = dates.begin(); date != dates.end(); ++date)
+            tables.dates.insert(date.key(), NamesDocument::dateText(date.value()));
     });
     co_await changing;
 }

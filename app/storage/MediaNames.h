@@ -31,6 +31,8 @@ public:
     QCoro::Task<bool> needsKey();
 
     QCoro::Task<> set(QString path, QString name, std::optional<QDateTime> taken = {});
+    // Many new files in one write: display names by path, and capture dates by path for those that have one.
+    QCoro::Task<> setNamesAndDates(QMap<QString, QString> names, QMap<QString, QDateTime> dates);
     // Adds the names; a moved file takes its capture date along to its new path.
     QCoro::Task<> setAll(QMap<QString, QString> names, QMap<QString, QString> moves = {});
     // Only paths without a date get one.

@@ -10,11 +10,6 @@ bool isControl(QChar c)
     return c.unicode() <= 0x1F || c.unicode() == 0x7F;
 }
 
-bool isForbidden(QChar c)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    return isControl(c) || forbidden.contains(c);
-}
 
 bool isSafeInAddress(QChar c)
 {
@@ -45,10 +40,16 @@ QString kindWord(const std::optional<MediaKind> &kind)
 
 } // namespace
 
+bool isForbiddenCharacter(QChar c)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    return isControl(c) || forbidden.contains(c);
+}
+
 std::optional<QChar> firstForbiddenCharacter(const QString &name)
 {
     for (QChar c : name) {
-        if (isForbidden(c))
+        if (isForbiddenCharacter(c))
             return c;
     }
     return std::nullopt;

@@ -9,6 +9,8 @@ namespace NameRules {
 
 inline constexpr int maxNameLength = 128;
 
+// Slash, backslash, colon, asterisk, question mark, double quote, angle brackets, vertical bar and control characters.
+[[nodiscard]] bool isForbiddenCharacter(QChar c);
 [[nodiscard]] std::optional<QChar> firstForbiddenCharacter(const QString &name);
 // The first non-empty segment of the path holding a character that would need escaping in an address.
 [[nodiscard]] std::optional<QString> unsafeSegment(const QString &path);

@@ -17,6 +17,8 @@
 #include "storage/StorageErrors.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <qcoro/qcorofuture.h>
 
 
@@ -152,18 +154,54 @@ QCoro::Task<QByteArray> PodMediaService::readBytes(MediaItem item)
 QCoro::Task<> PodMediaService::writeMedia(QString path, QByteArray bytes, QString name, bool overwrite)
 {
     auto self = shared_from_this();
-    PodFiles::WriteOptions options;
-    options.overwrite = overwrite;
-    options.pathType = PathType::relativeToPod;
     if (bytes.size() > EnvelopeStreams::streamingThreshold) {
         // Encoded and encrypted a piece at a time as the upload reads it.
-        const qint64 size = EnvelopeStreams::encodedSize(name, bytes.size());
-        PodFiles::ContentSource source = [name, bytes] { return std::make_unique<EnvelopeStreams::Source>(name, bytes); };
-        QCoro::Task<> writing = PodFiles::writeStream(m_session, path, std::move(source), size, options);
+        QCoro::Task<> writing = writeEnvelopeStream(path, name, [bytes]() -> std::unique_ptr<QIODevice> {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(bytes);
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        }, bytes.size(), overwrite);
         co_await writing;
         co_return;
     }
+    PodFiles::WriteOptions options;
+    options.overwrite = overwrite;
+    options.pathType = PathType::relativeToPod;
     QCoro::Task<> writing = PodFiles::writePod(m_session, path, QString::fromUtf8(MediaEnvelope::encode(name, bytes)), options);
+    co_await writing;
+}
+
+QCoro::Task<> PodMediaService::writeMediaFile(QString path, QString localPath, QString name)
+{
+    auto self = shared_from_this();
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PodMediaException(QStringLiteral("The file could not be read: %1.").arg(file.errorString()));
+    const qint64 size = file.size();
+    if (size <= EnvelopeStreams::streamingThreshold) {
+        QCoro::Task<> writing = writeMedia(path, file.readAll(), name);
+        co_await writing;
+        co_return;
+    }
+    file.close();
+    QCoro::Task<> writing = writeEnvelopeStream(path, name, [localPath]() -> std::unique_ptr<QIODevice> {
+        // Opened afresh for every attempt; one that cannot be read gives no bytes and fails the upload.
+        auto reopened = std::make_unique<QFile>(localPath);
+        reopened->open(QIODevice::ReadOnly);
+        return reopened;
+    }, size, false);
+    co_await writing;
+}
+
+QCoro::Task<> PodMediaService::writeEnvelopeStream(QString path, QString name, ContentDevice content, qint64 size, bool overwrite)
+{
+    auto self = shared_from_this();
+    PodFiles::WriteOptions options;
+    options.overwrite = overwrite;
+    options.pathType = PathType::relativeToPod;
+    PodFiles::ContentSource source = [name, content, size] { return std::make_unique<EnvelopeStreams::Source>(name, content(), size); };
+    QCoro::Task<> writing = PodFiles::writeStream(m_session, path, std::move(source), EnvelopeStreams::encodedSize(name, size), options);
     co_await writing;
 }
 

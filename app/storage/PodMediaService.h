@@ -5,11 +5,13 @@
 #include "pod/transport/PodSession.h"
 
 #include <QtCore/QByteArray>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class MediaNames;
+class QIODevice;
 class PodKeys;
 class SharedNames;
 
@@ -39,6 +41,8 @@ public:
     QCoro::Task<Media> readMedia(MediaItem item);
     QCoro::Task<QByteArray> readBytes(MediaItem item);
     QCoro::Task<> writeMedia(QString path, QByteArray bytes, QString name, bool overwrite = false);
+    // Stores a local file as writeMedia stores bytes; a large one is read as the upload goes.
+    QCoro::Task<> writeMediaFile(QString path, QString localPath, QString name);
     // Creates the folder only when the server says it does not exist.
     QCoro::Task<> ensureFolder(QString url);
     QCoro::Task<bool> folderExists(QString url);
@@ -53,6 +57,8 @@ private:
     explicit PodMediaService(PodSessionPtr session);
     QCoro::Task<QByteArray> authenticatedGet(QString url, QByteArray accept, QString action);
     void rememberName(const MediaItem &item, const QString &name);
+    using ContentDevice = std::function<std::unique_ptr<QIODevice>()>;
+    QCoro::Task<> writeEnvelopeStream(QString path, QString name, ContentDevice content, qint64 size, bool overwrite);
 
     PodSessionPtr m_session;
     std::unique_ptr<PodKeys> m_keys;

@@ -21,6 +21,7 @@
 using QuelvioTest::runTask;
 
 Q_DECLARE_METATYPE(PathType)
+Q_DECLARE_METATYPE(QuelvioTest::Fault)
 
 namespace {
 
@@ -300,6 +301,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(m_session).setSecurityKey(securityKey)));
         runTask(KeyManager::of(m_session).setSecurityKey("a new key"));
         QCOMPARE(runTask(PodFiles::readPod(m_session, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
+    }
+
+    // Many new files' keys go in one write of the key file; a key filed before stays in effect;
+    // a write whose answer was lost is not taken for a failure or a conflict with itself.
+    void aBatchOfKeysIsFiledInOneWrite_data()
+    {
+        QTest::addColumn<QuelvioTest::Fault>("fault");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("as it is") << QuelvioTest::Fault() << 1;
+        // Sent again by the client and refused as out of date; read again, the file holds the
+        // batch's own keys, which stay in effect.
+        QTest::newRow("answer lost") << QuelvioTest::Fault::applyThenDrop().nth(1) << 3;
+    }
+
+    void aBatchOfKeysIsFiledInOneWrite()
+    {
+        QFETCH(QuelvioTest::Fault, fault);
+        QFETCH(int, sent);
+        KeyManager &keys = KeyManager::of(m_session);
+        runTask(keys.initPodKeys(securityKey));
+        const QByteArray earlier = Crypto::randomBytes(Crypto::aesKeyBytes);
+        runTask(keys.addIndividualKey(earlier, "batch/taken.ttl"));
+        QList<KeyManager::NewKey> batch;
+        for (const char *path : {"batch/one.ttl", "batch/two.ttl", "batch/taken.ttl", "batch/three.ttl"})
+            batch.append({path, Crypto::randomBytes(Crypto::aesKeyBytes)});
+
+        QuelvioTest::FaultProxy proxy;
+        const int writes = proxy.addRule("PUT", QUrl(getFileUrl(getIndKeyPath(), m_account.webId)), fault);
+        const QList<QByteArray> inEffect = runTask(keys.addIndividualKeys(batch));
+        QCOMPARE(inEffect, (QList<QByteArray>{batch[0].key, batch[1].key, earlier, batch[3].key}));
+        QCOMPARE(proxy.seen(writes).size(), sent);
+        runTask(keys.removeIndividualKeys({"batch/one.ttl", "batch/three.ttl", "batch/never.ttl"}));
+        QCOMPARE(proxy.seen(writes).size(), sent + 1);
+        proxy.clear();
+
+        runTask(keys.clear());
+        runTask(keys.setSecurityKey(securityKey));
+        auto keyOf = [this](const char *path) { return runTask(KeyManager::of(m_session).getIndividualKey(getFileUrl(path, m_account.webId))); };
+        QCOMPARE(keyOf("batch/two.ttl"), std::optional<QByteArray>(batch[1].key));
+        QCOMPARE(keyOf("batch/taken.ttl"), std::optional<QByteArray>(earlier));
+        QVERIFY(!keyOf("batch/one.ttl"));
+        QVERIFY(!keyOf("batch/three.ttl"));
     }
 
 private:

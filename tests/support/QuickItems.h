@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtCore/QMimeData>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
@@ -41,6 +43,32 @@ inline bool clickable(QQuickItem *item)
     }
     const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(area.center());
+}
+
+// Presses the named control as its own handler would be run; it must be on screen.
+inline void clickNamed(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *target = findItem(window, name);
+    QVERIFY2(shown(target), qPrintable(name));
+    QVERIFY(QMetaObject::invokeMethod(target, "clicked"));
+}
+
+// What the desktop sends when files dragged from it enter the window at a point, and when they
+// are let go there.
+inline void dragFilesIn(QQuickWindow *window, QPointF at, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+}
+
+inline void dropFiles(QQuickWindow *window, QPointF at, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
 }
 
 // The item's rectangle in the window.

@@ -231,6 +231,29 @@ private slots:
         QTRY_COMPARE(m_window->width(), 1200);
     }
 
+    // The sample library is stored nowhere: a drop, like the add button, asks for a login instead.
+    void aDropOnTheSampleLibraryAsksForALogin()
+    {
+        QTemporaryDir dir;
+        QFile photo(dir.filePath("beach.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.close();
+        const QPointF content = sceneArea(findItem(m_window, "browserContent")).center();
+        QuelvioTest::dragFilesIn(m_window, content, {QUrl::fromLocalFile(photo.fileName())});
+        QuelvioTest::dropFiles(m_window, content, {QUrl::fromLocalFile(photo.fileName())});
+        QTRY_VERIFY_WITH_TIMEOUT(shown(findItem(m_window, "importMessageText")), settleMs);
+        QCOMPARE(m_window->findChild<QObject *>("importMessageDialog")->property("title").toString(), QString("Log in to add photos and videos"));
+        QVERIFY(findItem(m_window, "importMessageText")->property("text").toString().endsWith("Log in to add photos and videos in your own Pod."));
+        save("import-demo-refused");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(findItem(m_window, "importMessageText")), settleMs);
+
+        click(findItem(m_window, "addMediaButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(findItem(m_window, "importMessageText")), settleMs);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(findItem(m_window, "importMessageText")), settleMs);
+    }
+
     void aboutBoxOpensAndCloses()
     {
         click(findItem(m_window, "aboutButton"));

@@ -108,12 +108,7 @@ class TestSignInScreens : public QObject {
         QVERIFY(m_window->grabWindow().save(QStringLiteral(QUELVIO_SCREENSHOTS "/") + name + ".png"));
     }
 
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        QVERIFY2(shown(target), qPrintable(name));
-        QVERIFY(QMetaObject::invokeMethod(target, "clicked"));
-    }
+    void click(const QString &name) { QuelvioTest::clickNamed(m_window, name); }
 
     void type(const QString &name, const QString &text)
     {

@@ -14,12 +14,15 @@
 #include "pod/resources/PodResources.h"
 #include "pod/flows/PodSetup.h"
 #include "pod/flows/PodStructure.h"
+#include "import/ImportNames.h"
+#include "import/MediaImporter.h"
 #include "storage/MediaNames.h"
 #include "storage/NameRules.h"
 #include "storage/NamesDocument.h"
 #include "storage/PodMediaService.h"
 #include "storage/PodKeys.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
@@ -36,6 +39,8 @@ const char *usage =
     "  read POD_PATH        print a file, decrypted\n"
     "  ls POD_PATH          list a folder: stored name, display name, capture date\n"
     "  put LOCAL_FILE [POD_FOLDER]  store a photo or video under a new random name (default: the library's root)\n"
+    "  import LOCAL_FILE_OR_FOLDER... [--to POD_FOLDER]  add photos and videos (of a folder: the ones directly in it)\n"
+    "                       as the application does: free names, capture dates, renditions (default: the library's root)\n"
     "  get-media POD_PATH [LOCAL_FILE]  write a stored photo or video's bytes (default: standard output)\n"
     "  status POD_PATH      exist, notExist, forbidden or unknown\n"
     "  get URL              print any resource as it is stored\n"
@@ -136,6 +141,18 @@ void requireSuccess(const char *what, SolidFunctionCallStatus status)
         throw PodError(QStringLiteral("The %1 ended with %2.").arg(QLatin1StringView(what), statusName(status)));
 }
 
+// The library folder a command stores media in (its root when none is named), made when missing.
+QCoro::Task<QString> mediaFolder(std::shared_ptr<PodMediaService> media, QString folder)
+{
+    if (folder.isEmpty())
+        folder = media->rootPath();
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    QCoro::Task<> ensuring = media->ensureFolder(media->folderUrl(folder));
+    co_await ensuring;
+    co_return folder;
+}
+
 // Stores the file as the import does: a new random name, its display name and date recorded first.
 QCoro::Task<QString> putMedia(std::shared_ptr<PodMediaService> media, QString localPath, QString folder)
 {
@@ -146,12 +163,8 @@ QCoro::Task<QString> putMedia(std::shared_ptr<PodMediaService> media, QString lo
     const QString name = QFileInfo(localPath).fileName();
     if (const std::optional<QString> refused = NameRules::validateName(name, false))
         throw PodError(QStringLiteral("%1 cannot be stored: %2").arg(name, *refused));
-    if (folder.isEmpty())
-        folder = media->rootPath();
-    while (folder.endsWith(u'/'))
-        folder.chop(1);
-    QCoro::Task<> ensuring = media->ensureFolder(media->folderUrl(folder));
-    co_await ensuring;
+    QCoro::Task<QString> preparing = mediaFolder(media, folder);
+    folder = co_await preparing;
     QCoro::Task<QString> choosing = media->newStoredPath(folder, name);
     const QString path = co_await choosing;
     QCoro::Task<> naming = media->names().set(path, name, QFileInfo(localPath).lastModified());
@@ -159,6 +172,51 @@ QCoro::Task<QString> putMedia(std::shared_ptr<PodMediaService> media, QString lo
     QCoro::Task<> writing = media->writeMedia(path, bytes, name);
     co_await writing;
     co_return path;
+}
+
+// Files named are imported whatever they are; of a folder only the photos and videos directly in it.
+QList<ImportEntry> importEntries(const QStringList &localPaths)
+{
+    QList<ImportEntry> entries;
+    for (const QString &localPath : localPaths) {
+        const QFileInfo info(localPath);
+        if (!info.exists())
+            throw PodError(QStringLiteral("%1 does not exist.").arg(localPath));
+        if (!info.isDir()) {
+            entries.append({info.fileName(), info.absoluteFilePath()});
+            continue;
+        }
+        const QFileInfoList inside = QDir(localPath).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &file : inside) {
+            if (ImportNames::isSupported(file.fileName()))
+                entries.append({file.fileName(), file.absoluteFilePath()});
+        }
+    }
+    return entries;
+}
+
+// Prints the stored path of each file added, the renamings, and the failures to standard error;
+// fails when any file was not added.
+QCoro::Task<> importMedia(std::shared_ptr<PodMediaService> media, QStringList localPaths, QString folder)
+{
+    const QList<ImportEntry> entries = importEntries(localPaths);
+    QCoro::Task<QString> preparing = mediaFolder(media, folder);
+    MediaImporter importer(media, co_await preparing);
+    importer.onProgress([](const MediaImporter::Progress &progress) {
+        std::fprintf(stderr, "\rImporting: %d of %d done", progress.finished, progress.total);
+        std::fflush(stderr);
+    });
+    QCoro::Task<ImportReport> importing = importer.run(entries);
+    const ImportReport report = co_await importing;
+    std::fprintf(stderr, "\n");
+    for (const QString &path : report.added)
+        print(path.toUtf8() + '\n');
+    for (const auto &[name, given] : report.renamings)
+        std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral("  →  ") + given));
+    for (const auto &[name, reason] : report.failures)
+        std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": ") + reason));
+    if (!report.failures.isEmpty())
+        throw PodError(QStringLiteral("%1 of %2 files were not added.").arg(report.failures.size()).arg(entries.size()));
 }
 
 QCoro::Task<QByteArray> getMedia(std::shared_ptr<PodMediaService> media, QString path)
@@ -233,6 +291,11 @@ QCoro::Task<> run(QStringList arguments)
         co_await unlocking;
         QCoro::Task<QString> putting = putMedia(PodMediaService::create(session), argument, words.value(1));
         print((co_await putting).toUtf8() + '\n');
+    } else if (command == u"import" && !argument.isEmpty()) {
+        QCoro::Task<> unlocking = unlock(session);
+        co_await unlocking;
+        QCoro::Task<> importing = importMedia(PodMediaService::create(session), words, options.value(QStringLiteral("--to")));
+        co_await importing;
     } else if (command == u"get-media" && !argument.isEmpty()) {
         QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;

@@ -16,7 +16,11 @@ Pane {
     required property MediaIndex mediaIndex
     required property SharedWithMe sharedWithMe
     required property ViewPrefs viewPrefs
+    // The current folder can take new photos and videos.
+    property bool canAdd: false
     readonly property bool oneRow: width >= 860
+
+    signal addRequested()
 
     padding: 8
     background: null
@@ -36,6 +40,17 @@ Pane {
             objectName: "viewModeSwitch"
             Layout.alignment: header.oneRow ? Qt.AlignRight : Qt.AlignLeft
             spacing: 0
+
+            ToolButton {
+                objectName: "addMediaButton"
+                visible: header.canAdd
+                contentItem: MaterialIcon { name: "add_photo_alternate"; color: Theme.surfaceTextVariant }
+                onClicked: header.addRequested()
+                ToolTip.visible: hovered
+                ToolTip.text: "Add photos and videos"
+                ToolTip.delay: 500
+                Accessible.name: "Add photos and videos"
+            }
 
             Repeater {
                 model: [{ mode: "grid", icon: "grid_view", label: "Grid" },

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.SignIn
@@ -24,6 +25,14 @@ Page {
         section: browser.section
     }
 
+    MediaBrowserActions {
+        id: actions
+        objectName: "browserActions"
+        browserState: browserState
+        onMessage: (title, text) => messageDialog.show(title, text)
+        onSecurityKeyWanted: keyPrompt.open()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -37,6 +46,11 @@ Page {
 
         BrowserHeader {
             Layout.fillWidth: true
+            canAdd: actions.dropEnabled
+            onAddRequested: {
+                if (actions.folderIsWritable())
+                    filePicker.open()
+            }
             browserState: browserState
             entry: browser.entry
             mediaIndex: browser.models.mediaIndex
@@ -56,6 +70,12 @@ Page {
             browserState: browserState
             entry: browser.entry
             viewPrefs: browser.models.viewPrefs
+
+            ImportDropTarget {
+                anchors.fill: parent
+                browserState: browserState
+                actions: actions
+            }
         }
 
         Rectangle {
@@ -74,6 +94,43 @@ Page {
             shown: browserState.pageItems.count
             selected: browserState.selectedCount
             onPageRequested: page => browserState.page = page
+        }
+    }
+
+    FileDialog {
+        id: filePicker
+        objectName: "importFilePicker"
+        title: "Add photos and videos"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.mp4 *.mov)"]
+        onAccepted: actions.addFiles(selectedFiles)
+    }
+
+    ImportProgressDialog {
+        actions: actions
+    }
+
+    ImportMessageDialog {
+        id: messageDialog
+    }
+
+    Popup {
+        id: keyPrompt
+        objectName: "importKeyPrompt"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: actions.securityKeyPromptClosed()
+
+        contentItem: Loader {
+            active: keyPrompt.visible
+            sourceComponent: SecurityKeyCard {
+                onClosed: keyPrompt.close()
+            }
         }
     }
 }

@@ -357,41 +357,74 @@ QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::Indi
 
 QCoro::Task<QByteArray> KeyManager::addIndividualKey(QByteArray key, QString path, bool isFile)
 {
+    QCoro::Task<QList<QByteArray>> adding = addIndividualKeys({{std::move(path), std::move(key), isFile}});
+    const QList<QByteArray> inEffect = co_await adding;
+    co_return inEffect.first();
+}
+
+QCoro::Task<QList<QByteArray>> KeyManager::addIndividualKeys(QList<NewKey> keys)
+{
     const PodSessionPtr session = this->session();
+    if (keys.isEmpty())
+        co_return QList<QByteArray>();
     QCoro::Task<QByteArray> unlocking = getMasterKey();
     const QByteArray master = co_await unlocking;
     session->ensureOpen();
     const QString owner = webId();
-    const QString url = isFile ? getFileUrl(path, owner) : getDirUrl(path, owner);
-    const KeyFiles::IndividualKeyEntry entry = encryptIndividualKey(path, key, master);
+    QList<std::pair<QString, KeyFiles::IndividualKeyEntry>> entries;
+    for (const NewKey &key : keys)
+        entries.append({key.isFile ? getFileUrl(key.path, owner) : getDirUrl(key.path, owner), encryptIndividualKey(key.path, key.key, master)});
     // Another installation may have filed a key since this one looked: replacing it would leave
     // whatever that one encrypted with it unreadable.
-    std::optional<KeyFiles::IndividualKeyEntry> filedBefore;
-    QCoro::Task<> changing = changeIndividualKeys([url, entry, &filedBefore](KeyFiles::IndividualKeyTable &table) {
-        if (const KeyFiles::IndividualKeyEntry *existing = table.find(url))
-            filedBefore = *existing;
-        else
-            table[url] = entry;
+    QList<std::optional<KeyFiles::IndividualKeyEntry>> filedBefore;
+    QCoro::Task<> changing = changeIndividualKeys([&entries, &filedBefore](KeyFiles::IndividualKeyTable &table) {
+        // A retry after a conflict starts from a fresh read.
+        filedBefore.clear();
+        for (const auto &[url, entry] : entries) {
+            if (const KeyFiles::IndividualKeyEntry *existing = table.find(url))
+                filedBefore.append(*existing);
+            else {
+                filedBefore.append(std::nullopt);
+                table[url] = entry;
+            }
+        }
     });
     co_await changing;
     session->ensureOpen();
-    if (!filedBefore)
-        co_return key;
-    co_return decryptIndividualKey(*filedBefore, master);
+    QList<QByteArray> inEffect;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        inEffect.append(filedBefore[i] ? decryptIndividualKey(*filedBefore[i], master) : keys[i].key);
+    co_return inEffect;
 }
 
 QCoro::Task<> KeyManager::removeIndividualKey(QString path)
 {
+    QCoro::Task<> removing = removeIndividualKeys({std::move(path)});
+    co_await removing;
+}
+
+QCoro::Task<> KeyManager::removeIndividualKeys(QStringList paths)
+{
     const PodSessionPtr session = this->session();
-    const QString url = getFileUrl(path, webId());
-    bool removed = false;
-    QCoro::Task<> changing = changeIndividualKeys([url, &removed](KeyFiles::IndividualKeyTable &table) { removed = table.remove(url); });
+    if (paths.isEmpty())
+        co_return;
+    const QString owner = webId();
+    QStringList removed;
+    QCoro::Task<> changing = changeIndividualKeys([&paths, &owner, &removed](KeyFiles::IndividualKeyTable &table) {
+        removed.clear();
+        for (const QString &path : paths) {
+            if (table.remove(getFileUrl(path, owner)))
+                removed.append(path);
+        }
+    });
     co_await changing;
     session->ensureOpen();
-    if (removed)
-        QUELVIO_LOG << "Deleted individual key for " << path;
-    else
-        QUELVIO_LOG << "No individual key exists for " << path;
+    for (const QString &path : paths) {
+        if (removed.contains(path))
+            QUELVIO_LOG << "Deleted individual key for " << path;
+        else
+            QUELVIO_LOG << "No individual key exists for " << path;
+    }
 }
 
 QCoro::Task<> KeyManager::initPodKeys(QString securityKey)

@@ -38,7 +38,17 @@ public:
     // Files the key for a resource that has none; the key in effect, which is the one filed
     // before when another installation got there first.
     QCoro::Task<QByteArray> addIndividualKey(QByteArray key, QString path, bool isFile = true);
+    // The keys of many new files filed in one write of the key file, with the same guarantees:
+    // the keys in effect, in the order given.
+    struct NewKey {
+        QString path;
+        QByteArray key;
+        bool isFile = true;
+    };
+    QCoro::Task<QList<QByteArray>> addIndividualKeys(QList<NewKey> keys);
     QCoro::Task<> removeIndividualKey(QString path);
+    // The keys of files that were never stored, removed in one write of the key file.
+    QCoro::Task<> removeIndividualKeys(QStringList paths);
     QCoro::Task<> initPodKeys(QString securityKey);
     QCoro::Task<> changeSecurityKey(QString oldKey, QString newKey);
     // Never throws: storage failures are logged and memory is cleared regardless.

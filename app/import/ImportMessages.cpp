@@ -1,0 +1,53 @@
+#include "import/ImportReport.h"
+
+#include <QtCore/QUrl>
+
+namespace ImportMessages {
+
+std::optional<ImportMessage> closing(const ImportReport &report)
+{
+    if (!report.failures.isEmpty()) {
+        QStringList lines;
+        for (const auto &[name, reason] : report.failures)
+            lines.append(name + QStringLiteral(": ") + reason);
+        return ImportMessage{report.added.isEmpty() ? QStringLiteral("Nothing could be added") : QStringLiteral("Some files were not added"),
+                             lines.join(QStringLiteral("\n\n"))};
+    }
+    if (!report.renamings.isEmpty()) {
+        QStringList lines;
+        for (const auto &[name, given] : report.renamings)
+            lines.append(name + QStringLiteral("  →  ") + given);
+        return ImportMessage{report.renamings.size() == 1 ? QStringLiteral("One file was renamed") : QStringLiteral("Some files were renamed"),
+                             QStringLiteral("A file of the same name was already in this folder, or the name held a character no file "
+                                            "name can (/ \\ : * ? \" < > |).\n\n")
+                                 + lines.join(u'\n')};
+    }
+    return std::nullopt;
+}
+
+ImportMessage foldersRefused(const QStringList &folderNames)
+{
+    return {folderNames.size() == 1 ? QStringLiteral("A folder was not added") : QStringLiteral("Some folders were not added"),
+            QStringLiteral("Only photos and videos can be dropped here. Open the folder and drag the files inside it instead, or make a "
+                           "folder here with New folder first.\n\n")
+                + folderNames.join(u'\n')};
+}
+
+ImportMessage demoRefused(const QString &action)
+{
+    return {QStringLiteral("Log in to ") + action,
+            QStringLiteral("These are sample photos and videos, included with Quelvio to show what it can do. They are not stored in a "
+                           "Pod.\n\nLog in to ")
+                + action + QStringLiteral(" in your own Pod.")};
+}
+
+ImportMessage unsafeFolder(const QString &segment)
+{
+    return {QStringLiteral("This folder cannot be written to"),
+            QStringLiteral("The folder \"%1\" has a name that has to be escaped inside a web address, and anything written into it would "
+                           "be stored in a way Quelvio could not read back.\n\nRename the folder — letters, digits and - _ . ! ~ ' ( ) "
+                           "only — and then try again.")
+                .arg(QUrl::fromPercentEncoding(segment.toUtf8()))};
+}
+
+} // namespace ImportMessages

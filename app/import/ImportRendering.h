@@ -1,0 +1,27 @@
+#pragma once
+
+#include "media/PhotoRenditions.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class PodMediaService;
+
+// The renditions of one file to import: a photo's, or the small picture of a video's first
+// frame; none when they could not be made (the file is imported all the same).
+struct ImportRendering {
+    std::optional<PhotoRenditions> photo;
+    std::optional<QByteArray> frame;
+    // When the photo was taken, by its metadata.
+    std::optional<QDateTime> taken;
+};
+
+// Reads and renders the local file on workers, by the kind its name says. Throws
+// PodMediaException when the file cannot be read; rendering failures are only logged.
+QCoro::Task<ImportRendering> renderForImport(QString localPath, QString name);
+// Stores the renditions for the item at the stored path; failures propagate.
+QCoro::Task<> saveRenditions(std::shared_ptr<PodMediaService> media, QString path, ImportRendering rendering);

@@ -1,0 +1,293 @@
+#include "import/MediaImporter.h"
+
+#include "core/Log.h"
+#include "import/ImportNames.h"
+#include "pod/crypto/Crypto.h"
+#include "pod/errors/PodErrors.h"
+#include "pod/keys/KeyManager.h"
+#include "pod/resources/PodResources.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
+#include "storage/StorageErrors.h"
+
+#include <QtCore/QFileInfo>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// What the user reads about a failure: the sentence of a storage failure, else the text form.
+QString reasonOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PodMediaException &error) {
+        return error.message();
+    } catch (const QuelvioError &error) {
+        return error.text();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// The file's modification time as a capture date: in UTC, and only after the start of 1970.
+std::optional<QDateTime> modifiedDate(const ImportEntry &entry)
+{
+    const QFileInfo info(entry.localPath);
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid()) {
+        QUELVIO_LOG << "could not tell when " << entry.name << " was changed: "
+                    << (info.exists() ? QStringLiteral("the file has no modification time") : QStringLiteral("the file is gone"));
+        return std::nullopt;
+    }
+    const QDateTime utc = modified.toUTC();
+    if (utc <= QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
+        return std::nullopt;
+    return utc;
+}
+
+} // namespace
+
+MediaImporter::MediaImporter(std::shared_ptr<PodMediaService> media, QString folder) : m_media(std::move(media)), m_folder(std::move(folder)) {}
+
+QCoro::Task<ImportReport> MediaImporter::run(QList<ImportEntry> entries)
+{
+    m_progress = {0, 0, int(entries.size())};
+    report();
+    QList<QList<std::pair<int, ImportEntry>>> groups;
+    for (int index = 0; index < entries.size(); ++index) {
+        if (index % groupSize == 0)
+            groups.append(QList<std::pair<int, ImportEntry>>());
+        groups.last().append({index, entries[index]});
+    }
+    QList<Prepared> current;
+    if (!groups.isEmpty()) {
+        QCoro::Task<QList<Prepared>> preparing = prepareGroup(groups.first());
+        current = co_await preparing;
+    }
+    for (qsizetype group = 0; group < groups.size(); ++group) {
+        // The next group is read and rendered on workers while this one goes to the pod.
+        std::optional<QCoro::Task<QList<Prepared>>> preparingNext;
+        if (group + 1 < groups.size())
+            preparingNext.emplace(prepareGroup(groups[group + 1]));
+        QCoro::Task<> storing = storeGroup(std::exchange(current, {}));
+        co_await storing;
+        if (preparingNext)
+            current = co_await *preparingNext;
+    }
+    if (m_cancelled)
+        m_report.skipped = int(entries.size()) - m_progress.finished;
+    std::stable_sort(m_failures.begin(), m_failures.end(), [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
+    for (const auto &[index, name, reason] : m_failures)
+        m_report.failures.append({name, reason});
+    co_return m_report;
+}
+
+void MediaImporter::report()
+{
+    if (m_onProgress)
+        m_onProgress(m_progress);
+}
+
+void MediaImporter::fail(int index, const QString &name, const QString &reason)
+{
+    m_failures.append({index, name, reason});
+    ++m_progress.finished;
+    report();
+}
+
+QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::prepareGroup(QList<std::pair<int, ImportEntry>> group)
+{
+    QList<Prepared> prepared;
+    for (const auto &[index, entry] : group) {
+        if (m_cancelled)
+            break;
+        QCoro::Task<std::optional<Prepared>> preparing = prepare(index, entry);
+        std::optional<Prepared> file = co_await preparing;
+        if (file)
+            prepared.append(std::move(*file));
+    }
+    co_return prepared;
+}
+
+QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
+{
+    if (m_cancelled) {
+        // Nothing of these is stored yet: they simply are not added.
+        for (const Prepared &file : prepared)
+            m_taken.remove(file.name);
+        co_return;
+    }
+    QCoro::Task<QList<Prepared>> reserving = reserve(std::move(prepared));
+    const QList<Prepared> reserved = co_await reserving;
+    QStringList unstored;
+    for (const Prepared &file : reserved) {
+        if (m_cancelled) {
+            unstored.append(file.path);
+            m_taken.remove(file.name);
+            continue;
+        }
+        QCoro::Task<Stored> storing = storeEnvelope(file);
+        const Stored stored = co_await storing;
+        if (stored == Stored::no)
+            unstored.append(file.path);
+        if (stored != Stored::yes)
+            continue;
+        try {
+            QCoro::Task<> saving = saveRenditions(m_media, file.path, file.rendering);
+            co_await saving;
+        } catch (const std::exception &failure) {
+            QUELVIO_LOG << "could not store renditions of " << file.name << ": " << failure.what();
+        }
+        if (file.name != file.entry.name)
+            m_report.renamings.append({file.entry.name, file.name});
+        m_report.added.append(file.path);
+        ++m_progress.finished;
+        report();
+    }
+    QCoro::Task<> forgetting = forgetUnstored(unstored);
+    co_await forgetting;
+}
+
+QCoro::Task<> MediaImporter::readFolderNames()
+{
+    if (m_namesRead)
+        co_return;
+    QCoro::Task<QList<MediaItem>> listing = m_media->listFolder(m_folder);
+    const QList<MediaItem> items = co_await listing;
+    for (const MediaItem &item : items) {
+        if (!item.isFolder())
+            m_taken.insert(item.name());
+    }
+    m_namesRead = true;
+}
+
+QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int index, ImportEntry entry)
+{
+    if (!ImportNames::isSupported(entry.name)) {
+        fail(index, entry.name, ImportMessages::unsupported);
+        co_return std::nullopt;
+    }
+    Prepared file{index, entry, {}, {}, {}, {}};
+    std::exception_ptr failed;
+    try {
+        QCoro::Task<> reading = readFolderNames();
+        co_await reading;
+        file.name = ImportNames::freeName(ImportNames::cleaned(entry.name), m_taken);
+        m_taken.insert(file.name);
+        QCoro::Task<ImportRendering> rendering = renderForImport(entry.localPath, file.name);
+        file.rendering = co_await rendering;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        m_taken.remove(file.name);
+        fail(index, entry.name, reasonOf(failed));
+        co_return std::nullopt;
+    }
+    file.taken = file.rendering.taken ? file.rendering.taken : modifiedDate(entry);
+    ++m_progress.prepared;
+    report();
+    co_return file;
+}
+
+QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepared> prepared)
+{
+    QList<Prepared> reserved;
+    for (Prepared &file : prepared) {
+        try {
+            QCoro::Task<QString> choosing = m_media->newStoredPath(m_folder, file.name);
+            file.path = co_await choosing;
+            reserved.append(std::move(file));
+        } catch (...) {
+            m_taken.remove(file.name);
+            fail(file.index, file.entry.name, reasonOf(std::current_exception()));
+        }
+    }
+    if (reserved.isEmpty())
+        co_return reserved;
+    QList<KeyManager::NewKey> keys;
+    QMap<QString, QString> names;
+    QMap<QString, QDateTime> dates;
+    for (const Prepared &file : reserved) {
+        keys.append({file.path, Crypto::randomBytes(Crypto::aesKeyBytes)});
+        names.insert(file.path, file.name);
+        if (file.taken)
+            dates.insert(file.path, *file.taken);
+    }
+    std::exception_ptr failed;
+    bool keysFiled = false;
+    try {
+        QCoro::Task<QList<QByteArray>> filing = KeyManager::of(m_media->session()).addIndividualKeys(keys);
+        co_await filing;
+        keysFiled = true;
+        QCoro::Task<> naming = m_media->names().setNamesAndDates(names, dates);
+        co_await naming;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return reserved;
+    if (keysFiled) {
+        QStringList paths;
+        for (const Prepared &file : reserved)
+            paths.append(file.path);
+        QCoro::Task<> forgetting = forgetUnstored(paths);
+        co_await forgetting;
+    }
+    const QString reason = reasonOf(failed);
+    for (const Prepared &file : reserved) {
+        m_taken.remove(file.name);
+        fail(file.index, file.entry.name, reason);
+    }
+    co_return QList<Prepared>();
+}
+
+QCoro::Task<MediaImporter::Stored> MediaImporter::storeEnvelope(const Prepared &file)
+{
+    std::exception_ptr failed;
+    try {
+        QCoro::Task<> writing = m_media->writeMediaFile(file.path, file.entry.localPath, file.name);
+        co_await writing;
+        co_return Stored::yes;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    m_taken.remove(file.name);
+    fail(file.index, file.entry.name, reasonOf(failed));
+    // A write cut short may have left part of the file on the server: it goes, so that a failed
+    // file is never listed. When it cannot go, its name and key stay with it.
+    try {
+        const QString url = m_media->folderUrl(m_folder) + file.path.section(u'/', -1);
+        QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(m_media->session(), url, true, true);
+        const ResourceStatus status = co_await checking;
+        if (status == ResourceStatus::notExist)
+            co_return Stored::no;
+        if (status == ResourceStatus::exist) {
+            QCoro::Task<> deleting = PodResources::deleteResource(m_media->session(), url, ResourceContentType::turtleText);
+            co_await deleting;
+            co_return Stored::no;
+        }
+    } catch (const ResourceNotExistException &) {
+        co_return Stored::no;
+    } catch (const std::exception &error) {
+        QUELVIO_WARN << "could not remove what is left of " << file.name << ": " << error.what();
+    }
+    QUELVIO_WARN << "part of " << file.name << " may be left in the pod; it keeps its name and key";
+    co_return Stored::maybe;
+}
+
+QCoro::Task<> MediaImporter::forgetUnstored(QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return;
+    // Only tidiness is at stake: a name or key of a file that does not exist shows nowhere.
+    QCoro::Task<> unnaming = m_media->names().forget(paths);
+    co_await unnaming;
+    try {
+        QCoro::Task<> unkeying = KeyManager::of(m_media->session()).removeIndividualKeys(paths);
+        co_await unkeying;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not remove the keys of files not added: " << failure.what();
+    }
+}

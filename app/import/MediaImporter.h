@@ -1,0 +1,77 @@
+#pragma once
+
+#include "import/ImportEntry.h"
+#include "import/ImportReport.h"
+#include "import/ImportRendering.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class PodMediaService;
+
+// Imports local files into one folder of the library: each gets a free display name, a random
+// stored name, its capture date, an encrypted envelope and its renditions. Files go in groups:
+// all of a group are read and rendered first, then their keys are filed in one write of the key
+// file and their names and dates in one write of the names table, and only then are the
+// envelopes stored, while the next group is read and rendered. A file whose envelope could not
+// be stored loses its key and name again, so the library never lists a file it cannot name.
+// The one importer serves the window and scripts.
+class MediaImporter {
+public:
+    static constexpr int groupSize = 25;
+
+    // Files finished (added or failed), files read and rendered, and the number of entries.
+    struct Progress {
+        int finished = 0;
+        int prepared = 0;
+        int total = 0;
+    };
+    using ProgressHandler = std::function<void(const Progress &)>;
+
+    MediaImporter(std::shared_ptr<PodMediaService> media, QString folder);
+
+    void onProgress(ProgressHandler handler) { m_onProgress = std::move(handler); }
+    // Stops after the file being worked on; files after it are not added and not reported.
+    void cancel() { m_cancelled = true; }
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+
+    QCoro::Task<ImportReport> run(QList<ImportEntry> entries);
+
+private:
+    struct Prepared {
+        int index = 0;
+        ImportEntry entry;
+        QString name;
+        std::optional<QDateTime> taken;
+        ImportRendering rendering;
+        QString path;
+    };
+
+    QCoro::Task<QList<Prepared>> prepareGroup(QList<std::pair<int, ImportEntry>> group);
+    QCoro::Task<> storeGroup(QList<Prepared> prepared);
+    QCoro::Task<std::optional<Prepared>> prepare(int index, ImportEntry entry);
+    QCoro::Task<> readFolderNames();
+    // Gives the group stored paths, then files their keys and their names; the files that got all three.
+    QCoro::Task<QList<Prepared>> reserve(QList<Prepared> prepared);
+    // maybe: the write failed and what it may have left could not be removed.
+    enum class Stored { yes, no, maybe };
+    QCoro::Task<Stored> storeEnvelope(const Prepared &file);
+    // Takes the names and keys of files that were never stored back.
+    QCoro::Task<> forgetUnstored(QStringList paths);
+    void fail(int index, const QString &name, const QString &reason);
+    void report();
+
+    std::shared_ptr<PodMediaService> m_media;
+    QString m_folder;
+    ProgressHandler m_onProgress;
+    bool m_cancelled = false;
+    bool m_namesRead = false;
+    QSet<QString> m_taken;
+    QList<std::tuple<int, QString, QString>> m_failures;
+    ImportReport m_report;
+    Progress m_progress;
+};

@@ -1,0 +1,125 @@
+// The pure rules of an import: the names files arrive and are stored under, and the messages that
+// close it.
+#include "import/ImportNames.h"
+#include "import/ImportReport.h"
+
+#include <QtTest/QtTest>
+
+class TestImportRules : public QObject {
+    Q_OBJECT
+private slots:
+    // Only the file's own name is kept: a path of the local machine never reaches the library.
+    void aDroppedFileIsNamedByItsLastSegment_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unix") << QUrl::fromLocalFile("/home/ada/Pictures/beach.jpg") << "beach.jpg";
+        QTest::newRow("windows drive") << QUrl("file:///C:/Users/ada/Pictures/beach.jpg") << "beach.jpg";
+        QTest::newRow("escaped") << QUrl("file:///home/ada/My%20Pictures/sea%20side.png") << "sea side.png";
+        QTest::newRow("backslash in a name") << QUrl::fromLocalFile("/tmp/a\\b.jpg") << "a\\b.jpg";
+    }
+
+    void aDroppedFileIsNamedByItsLastSegment()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, name);
+        QCOMPARE(ImportNames::droppedName(url), name);
+    }
+
+    void supportedFilesGoByTheirExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("supported");
+        for (const char *name : {"a.jpg", "a.JPEG", "a.png", "a.gif", "a.tiff", "a.tif", "a.mp4", "a.MOV"})
+            QTest::newRow(name) << QString(name) << true;
+        for (const char *name : {"notes.txt", "jpg", ".jpg", "a.", "a.heic", "a.jpg.zip"})
+            QTest::newRow(name) << QString(name) << false;
+    }
+
+    void supportedFilesGoByTheirExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, supported);
+        QCOMPARE(ImportNames::isSupported(name), supported);
+    }
+
+    void namesAreCleaned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("plain") << "beach.jpg" << "beach.jpg";
+        QTest::newRow("forbidden") << "a?b.jpg" << "a_b.jpg";
+        QTest::newRow("every forbidden") << "/\\:*?\"<>|.jpg" << "_________.jpg";
+        QTest::newRow("control") << QString("a\tb\x7f.png") << "a_b_.png";
+        QTest::newRow("spaces") << "  beach.jpg " << "beach.jpg";
+        QTest::newRow("hidden") << ".hidden.png" << "file.hidden.png";
+        QTest::newRow("empty") << "   " << "file";
+    }
+
+    void namesAreCleaned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cleaned);
+        QCOMPARE(ImportNames::cleaned(name), cleaned);
+    }
+
+    void namesAreMadeFree_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("free");
+        QTest::newRow("free") << "beach.jpg" << QStringList{"other.jpg"} << "beach.jpg";
+        QTest::newRow("third") << "beach.jpg" << QStringList{"beach.jpg", "beach (2).jpg"} << "beach (3).jpg";
+        QTest::newRow("case counts") << "beach.jpg" << QStringList{"Beach.jpg"} << "beach.jpg";
+        QTest::newRow("last dot") << "a.b.png" << QStringList{"a.b.png"} << "a.b (2).png";
+        QTest::newRow("no extension") << "file" << QStringList{"file"} << "file (2)";
+        QTest::newRow("leading dot") << ".png" << QStringList{".png"} << ".png (2)";
+    }
+
+    void namesAreMadeFree()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, free);
+        QCOMPARE(ImportNames::freeName(name, QSet<QString>(taken.begin(), taken.end())), free);
+    }
+
+    void theClosingMessageSaysWhatWasNotAddedOrRenamed()
+    {
+        ImportReport report;
+        QVERIFY(!ImportMessages::closing(report));
+        report.renamings = {{"beach.jpg", "beach (3).jpg"}};
+        report.added = {"quelvio/data/x.jpg.enc.ttl"};
+        std::optional<ImportMessage> message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("One file was renamed"));
+        QCOMPARE(message->text, QString("A file of the same name was already in this folder, or the name held a character no file name can "
+                                        "(/ \\ : * ? \" < > |).\n\nbeach.jpg  →  beach (3).jpg"));
+        report.renamings.append(std::pair<QString, QString>("a?b.jpg", "a_b.jpg"));
+        QCOMPARE(ImportMessages::closing(report)->title, QString("Some files were renamed"));
+
+        // Failures are reported instead of renamings.
+        report.failures = {{"notes.txt", ImportMessages::unsupported}, {"clip.mp4", "The server returned status 500 while writing."}};
+        message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("Some files were not added"));
+        QCOMPARE(message->text, QString("notes.txt: not a photo or video Quelvio supports\n\nclip.mp4: The server returned status 500 while writing."));
+        report.added.clear();
+        QCOMPARE(ImportMessages::closing(report)->title, QString("Nothing could be added"));
+    }
+
+    void refusalsNameWhatWasRefused()
+    {
+        QCOMPARE(ImportMessages::foldersRefused({"Trip"}).title, QString("A folder was not added"));
+        const ImportMessage folders = ImportMessages::foldersRefused({"Trip", "Party"});
+        QCOMPARE(folders.title, QString("Some folders were not added"));
+        QVERIFY(folders.text.endsWith("with New folder first.\n\nTrip\nParty"));
+        const ImportMessage demo = ImportMessages::demoRefused("add photos and videos");
+        QCOMPARE(demo.title, QString("Log in to add photos and videos"));
+        QVERIFY(demo.text.endsWith("not stored in a Pod.\n\nLog in to add photos and videos in your own Pod."));
+        const ImportMessage unsafe = ImportMessages::unsafeFolder("caf%C3%A9");
+        QCOMPARE(unsafe.title, QString("This folder cannot be written to"));
+        QVERIFY(unsafe.text.startsWith("The folder \"café\" has a name"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportRules)
+#include "tst_importrules.moc"

@@ -1,0 +1,334 @@
+// Import into the real pod server: a mixed batch as the library then lists it, and every write of
+// an import under faults, in this process and in a quelvio-pod child killed between two writes.
+#include "FaultInjection.h"
+#include "GrantTestPods.h"
+#include "PodTestServer.h"
+#include "import/MediaImporter.h"
+#include "pod/keys/KeyManager.h"
+#include "pod/keys/PodFiles.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
+#include "storage/RandomNames.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QtTest>
+
+using namespace std::chrono_literals;
+using QuelvioTest::Fault;
+using QuelvioTest::runTask;
+
+Q_DECLARE_METATYPE(QuelvioTest::Fault)
+
+namespace {
+
+const QString securityKey = "import key";
+const QDateTime changedAt(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC);
+
+std::shared_ptr<PodMediaService> openStorage(const GrantTestPods::User &user)
+{
+    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
+    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+    runTask(KeyManager::of(session).setSecurityKey(securityKey));
+    return PodMediaService::create(session);
+}
+
+// Local files to import, each in a folder of its own so that names can repeat.
+class LocalFiles {
+public:
+    ImportEntry photo(const QString &name, const QColor &colour, const char *format = "JPEG")
+    {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        QPainter(&image).fillRect(0, 0, 40, 40, Qt::white);
+        const QString path = place(name);
+        if (!image.save(path, format))
+            qFatal("could not write %s", qPrintable(path));
+        return entry(name, path);
+    }
+    ImportEntry copy(const QString &fixture, const QString &name)
+    {
+        const QString path = place(name);
+        QFile::copy(QStringLiteral(QUELVIO_MEDIA_FIXTURES "/") + fixture, path);
+        return entry(name, path);
+    }
+    ImportEntry text(const QString &name)
+    {
+        QFile file(place(name));
+        file.open(QIODevice::WriteOnly);
+        file.write("not a picture");
+        file.close();
+        return entry(name, file.fileName());
+    }
+    [[nodiscard]] QString root() const { return m_dir.path(); }
+
+private:
+    QString place(const QString &name)
+    {
+        const QString folder = m_dir.filePath(QString::number(m_count++));
+        QDir().mkpath(folder);
+        return folder + u'/' + name;
+    }
+    static ImportEntry entry(const QString &name, const QString &path)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(changedAt, QFileDevice::FileModificationTime);
+        return {name, path};
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+QByteArray bytesOf(const ImportEntry &entry)
+{
+    QFile file(entry.localPath);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// What a fresh run of the application lists in the library's root, by display name; a file
+// listed without a name in the table shows as "unnamed" and its stored name.
+QMap<QString, MediaItem> listed(const GrantTestPods::User &user)
+{
+    auto media = openStorage(user);
+    QMap<QString, MediaItem> byName;
+    for (const MediaItem &item : runTask(media->listFolder(media->rootPath(), {MediaKind::photo, MediaKind::video}))) {
+        if (!item.isFolder())
+            byName.insert(media->names().nameOf(item.path()) ? item.name() : "unnamed " + item.storedName(), item);
+    }
+    return byName;
+}
+
+// The picture of the item's small rendition, read as stored; a null image when it has none.
+QImage smallPicture(const GrantTestPods::User &user, const MediaItem &item, const char *level = "small")
+{
+    const QString key = *RandomNames::randomKeyOf(item.storedName());
+    const QString path = getDataDirPath() + "/.thumbnails/" + key + '.' + level + ".enc.ttl";
+    if (runTask(PodResources::checkResourceStatus(user.session, user.url(path), true, true)) != ResourceStatus::exist)
+        return {};
+    const QString text = runTask(PodFiles::readPod(openStorage(user)->session(), path, PathType::relativeToPod));
+    const QByteArray base64 = text.startsWith(u'{') ? QJsonDocument::fromJson(text.toUtf8()).object().value("image").toString().toLatin1()
+                                                     : text.trimmed().toLatin1();
+    return QImage::fromData(QByteArray::fromBase64(base64));
+}
+
+bool closeTo(const QColor &seen, const QColor &expected)
+{
+    return qAbs(seen.red() - expected.red()) < 24 && qAbs(seen.green() - expected.green()) < 24 && qAbs(seen.blue() - expected.blue()) < 24;
+}
+
+QStringList namesOf(const QList<std::pair<QString, QString>> &pairs)
+{
+    QStringList names;
+    for (const auto &pair : pairs)
+        names.append(pair.first);
+    return names;
+}
+
+QString escaped(const QString &text)
+{
+    return QRegularExpression::escape(text);
+}
+
+} // namespace
+
+class TestMediaImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setAppDirName("quelvio"); }
+
+    void aMixedBatchIsListedWithNamesDatesAndThumbnails()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("import", securityKey);
+        auto media = openStorage(user);
+        LocalFiles files;
+        MediaImporter first(media, media->rootPath());
+        QCOMPARE(runTask(first.run({files.photo("beach.jpg", Qt::red)})).added.size(), 1);
+
+        const ImportEntry green = files.photo("beach.jpg", QColor(0, 160, 0));
+        const ImportEntry blue = files.photo("beach.jpg", QColor(0, 0, 200));
+        const QList<ImportEntry> batch{green,
+                                       files.text("notes.txt"),
+                                       blue,
+                                       files.photo("sea?side.png", QColor(200, 200, 0), "PNG"),
+                                       files.copy("blue-second.mp4", "clip.mp4"),
+                                       files.copy("camera-portrait.jpg", "portrait.jpg"),
+                                       files.copy("sound-only.mp4", "sound.mp4")};
+        MediaImporter importer(media, media->rootPath());
+        QList<MediaImporter::Progress> progress;
+        importer.onProgress([&progress](const MediaImporter::Progress &step) { progress.append(step); });
+        const ImportReport report = runTask(importer.run(batch), 60s);
+
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{{"notes.txt", "not a photo or video Quelvio supports"}}));
+        QCOMPARE(report.renamings, (QList<std::pair<QString, QString>>{
+                                       {"beach.jpg", "beach (2).jpg"}, {"beach.jpg", "beach (3).jpg"}, {"sea?side.png", "sea_side.png"}}));
+        QCOMPARE(report.added.size(), 6);
+        QCOMPARE(progress.last().finished, 7);
+        QCOMPARE(progress.last().total, 7);
+
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(),
+                 QStringList({"beach (2).jpg", "beach (3).jpg", "beach.jpg", "clip.mp4", "portrait.jpg", "sea_side.png", "sound.mp4"}));
+        // The date a photo was taken, else when the file was last changed.
+        QCOMPARE(library["portrait.jpg"].taken()->toString(Qt::ISODate).left(19), QString("2021-05-03T14:22:10"));
+        for (const MediaItem &item : library) {
+            if (item.name() != "portrait.jpg")
+                QCOMPARE(item.taken(), std::optional<QDateTime>(changedAt));
+        }
+        QCOMPARE(runTask(openStorage(user)->readBytes(library["beach (3).jpg"])), bytesOf(blue));
+
+        QVERIFY(closeTo(smallPicture(user, library["beach (2).jpg"]).pixelColor(200, 150), QColor(0, 160, 0)));
+        QCOMPARE(smallPicture(user, library["beach (3).jpg"], "large").size(), QSize(320, 240));
+        QVERIFY(closeTo(smallPicture(user, library["clip.mp4"]).pixelColor(80, 60), QColor(0x33, 0x66, 0xcc)));
+        QVERIFY(smallPicture(user, library["sound.mp4"]).isNull());
+    }
+
+    // A cancel stops after the file being stored: the rest leave nothing behind.
+    void aCancelStopsAfterTheCurrentFile()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("import", securityKey);
+        auto media = openStorage(user);
+        LocalFiles files;
+        MediaImporter importer(media, media->rootPath());
+        importer.onProgress([&importer](const MediaImporter::Progress &step) {
+            if (step.finished == 1)
+                importer.cancel();
+        });
+        const ImportReport report = runTask(importer.run({files.photo("one.jpg", Qt::red), files.photo("two.jpg", Qt::green),
+                                                          files.photo("three.jpg", Qt::blue)}));
+        QCOMPARE(report.added.size(), 1);
+        QCOMPARE(report.skipped, 2);
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(listed(user).keys(), QStringList{"one.jpg"});
+        auto fresh = openStorage(user);
+        runTask(fresh->names().ensureLoaded());
+        QCOMPARE(fresh->names().tables().names.keys(), QStringList{report.added.first()});
+    }
+
+    // Each write of a batch fails in each way; whatever happens, the library lists exactly the
+    // files the report says were added, each with its name and whole.
+    void aFailureMidwayLeavesNothingHalfWritten_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("failed");
+        const QString envelope = "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$";
+        const QString keys = '/' + escaped(getIndKeyPath()) + '$';
+        const QString names = "/quelvio/data/names\\.json\\.enc\\.ttl$";
+        const QString renditions = "/quelvio/data/\\.thumbnails/";
+        QTest::newRow("envelope refused") << QByteArray("PUT") << envelope << Fault::respond(500).nth(2) << QStringList{"two.jpg"};
+        QTest::newRow("envelope applied, answer lost") << QByteArray("PUT") << envelope << Fault::applyThenDrop().nth(2).times(2)
+                                                       << QStringList{"two.jpg"};
+        QTest::newRow("envelope hangs") << QByteArray("PUT") << envelope << Fault::hang().nth(2) << QStringList{"two.jpg"};
+        QTest::newRow("key file refused") << QByteArray("PUT") << keys << Fault::respond(500).times(100)
+                                          << QStringList{"one.jpg", "two.jpg", "three.jpg"};
+        QTest::newRow("names refused") << QByteArray("PUT") << names << Fault::respond(500).times(100)
+                                       << QStringList{"one.jpg", "two.jpg", "three.jpg"};
+        QTest::newRow("names applied, answer lost") << QByteArray("PUT") << names << Fault::applyThenDrop().nth(1) << QStringList{};
+        QTest::newRow("renditions refused") << QByteArray("PUT") << renditions << Fault::respond(500).times(100) << QStringList{};
+    }
+
+    void aFailureMidwayLeavesNothingHalfWritten()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, pattern);
+        QFETCH(Fault, fault);
+        QFETCH(QStringList, failed);
+        const GrantTestPods::User user = GrantTestPods::createUser("importfault", securityKey);
+        auto media = openStorage(user);
+        media->session()->http().setTimeoutCap(3000);
+        runTask(media->names().set(media->rootPath() + "/placeholder", "placeholder"));
+        LocalFiles files;
+        const QList<ImportEntry> batch{files.photo("one.jpg", Qt::red), files.photo("two.jpg", Qt::green), files.photo("three.jpg", Qt::blue)};
+
+        QuelvioTest::FaultProxy proxy;
+        const int rule = proxy.addPatternRule(method, '^' + escaped(QUrl(user.account.podRoot).path()) + pattern.mid(1), fault);
+        MediaImporter importer(media, media->rootPath());
+        const ImportReport report = runTask(importer.run(batch), 60s);
+        QVERIFY(proxy.hits(rule) > 0);
+        proxy.clear();
+
+        QCOMPARE(namesOf(report.failures), failed);
+        QStringList added;
+        for (const ImportEntry &entry : batch) {
+            if (!failed.contains(entry.name))
+                added.append(entry.name);
+        }
+        added.sort();
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(), added);
+        auto fresh = openStorage(user);
+        for (const ImportEntry &entry : batch) {
+            if (library.contains(entry.name))
+                QCOMPARE(runTask(fresh->readBytes(library[entry.name])), bytesOf(entry));
+        }
+        // The names of files not added went again.
+        runTask(fresh->names().ensureLoaded());
+        QCOMPARE(fresh->names().tables().names.size(), added.size() + 1);
+    }
+
+    // quelvio-pod is killed while one request of its import hangs, before or after the server took
+    // it in: the library lists only files it can name and read.
+    void theProcessDiesBetweenWrites_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<Fault>("fault");
+        const QList<std::pair<const char *, QString>> steps{
+            {"key file", '/' + escaped(getIndKeyPath()) + '$'},
+            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$"},
+            {"second envelope", "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$"},
+            {"renditions", "/quelvio/data/\\.thumbnails/[0-9a-f]{32}\\.small"},
+        };
+        for (const auto &[step, pattern] : steps) {
+            const bool second = QLatin1StringView(step) == QLatin1StringView("second envelope");
+            QTest::addRow("%s: before it is stored", step) << pattern << (second ? Fault::hang().nth(2) : Fault::hang());
+            QTest::addRow("%s: after it is stored", step) << pattern << (second ? Fault::applyThenHang().nth(2) : Fault::applyThenHang());
+        }
+    }
+
+    void theProcessDiesBetweenWrites()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(Fault, fault);
+        const GrantTestPods::User user = GrantTestPods::createUser("importkilled", securityKey);
+        LocalFiles files;
+        for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"two.jpg", Qt::green}, {"three.jpg", Qt::blue}})
+            QFile::rename(files.photo(name, colour).localPath, files.root() + u'/' + name);
+        QFile profile(files.root() + "/profile.json");
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
+                          .toJson());
+        profile.close();
+
+        QuelvioTest::FaultProxy proxy;
+        const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(user.account.podRoot).path()) + pattern.mid(1), fault);
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUELVIO_SECURITY_KEY", securityKey);
+        tool.setProcessEnvironment(environment);
+        tool.start(QUELVIO_POD_TOOL, {"--profile", profile.fileName(), "import", files.root()});
+        QVERIFY(proxy.waitForHit(rule, 1, 60s));
+        tool.kill();
+        QVERIFY(tool.waitForFinished(10'000));
+        proxy.clear();
+
+        const QMap<QString, MediaItem> library = listed(user);
+        auto fresh = openStorage(user);
+        for (const MediaItem &item : library) {
+            QVERIFY2(QStringList({"one.jpg", "two.jpg", "three.jpg"}).contains(item.name()), qPrintable(item.name()));
+            QCOMPARE(runTask(fresh->readBytes(item)).size(), QFileInfo(files.root() + u'/' + item.name()).size());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaImport)
+#include "tst_mediaimport.moc"
