@@ -64,14 +64,14 @@ ColumnLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                RowLayout {
+                Item {
                     Layout.fillWidth: true
-                    spacing: 6
+                    implicitHeight: title.implicitHeight
                     Label {
+                        id: title
                         objectName: "albumTitle"
                         // As wide as the name, narrower only when the row is: then it ends in "…".
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        width: Math.min(implicitWidth, parent.width - (row.shared ? 24 : 0))
                         text: row.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -80,6 +80,8 @@ ColumnLayout {
                     }
                     MaterialIcon {
                         visible: row.shared
+                        x: title.width + 6
+                        anchors.verticalCenter: title.verticalCenter
                         name: "people"
                         size: 18
                         color: Theme.primary
