@@ -388,10 +388,7 @@ QCoro::Task<bool> Albums::deleteAlbum(QString name)
 
 QCoro::Task<bool> Albums::forget(QStringList paths)
 {
-    QCoro::Task<bool> changing = changeEach([paths](QSet<QString> kept) {
-        kept.removeIf([&paths](const QString &member) { return MemberMoves::isForgotten(member, paths); });
-        return kept;
-    });
+    QCoro::Task<bool> changing = changeEach([paths](const QSet<QString> &members) { return MemberMoves::withoutForgotten(members, paths); });
     co_return co_await changing;
 }
 

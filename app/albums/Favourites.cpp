@@ -115,10 +115,7 @@ QCoro::Task<bool> Favourites::toggleAll(QList<MediaItem> items)
 
 QCoro::Task<bool> Favourites::forget(QStringList paths)
 {
-    QCoro::Task<bool> changing = changeAll([paths](QSet<QString> kept) {
-        kept.removeIf([&paths](const QString &path) { return MemberMoves::isForgotten(path, paths); });
-        return kept;
-    });
+    QCoro::Task<bool> changing = changeAll([paths](const QSet<QString> &favourites) { return MemberMoves::withoutForgotten(favourites, paths); });
     co_return co_await changing;
 }
 

@@ -34,4 +34,10 @@ bool isForgotten(const QString &path, const QStringList &forgotten)
     });
 }
 
+QSet<QString> withoutForgotten(QSet<QString> paths, const QStringList &forgotten)
+{
+    paths.removeIf([&forgotten](const QString &path) { return isForgotten(path, forgotten); });
+    return paths;
+}
+
 } // namespace MemberMoves

@@ -16,5 +16,6 @@ namespace MemberMoves {
 
 // Whether the path is one of the given paths or lies below one of them.
 [[nodiscard]] bool isForgotten(const QString &path, const QStringList &forgotten);
+[[nodiscard]] QSet<QString> withoutForgotten(QSet<QString> paths, const QStringList &forgotten);
 
 } // namespace MemberMoves
