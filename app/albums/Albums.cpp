@@ -1,16 +1,74 @@
 #include "albums/Albums.h"
 
+#include "albums/AlbumDocuments.h"
+#include "albums/ConfirmedWrites.h"
+#include "albums/FailureText.h"
+#include "albums/MemberMoves.h"
+#include "core/Log.h"
 #include "core/SignInState.h"
 #include "library/DemoLibrary.h"
+#include "pod/resources/PodPaths.h"
+#include "pod/resources/ContainerListing.h"
+#include "pod/resources/PodResources.h"
+#include "storage/EncryptedJsonFile.h"
+#include "storage/NameRules.h"
+#include "storage/PodKeys.h"
+#include "storage/PodMediaService.h"
+#include "storage/RandomNames.h"
+#include "storage/StorageErrors.h"
 
+#include <QtCore/QPointer>
 #include <algorithm>
+
+namespace {
+
+QString albumsFolderPath()
+{
+    return getDataDirPath() + QStringLiteral("/albums");
+}
+
+QString newDocument()
+{
+    return QStringLiteral("albums/") + RandomNames::randomKey() + QStringLiteral(".json");
+}
+
+EncryptedJsonFile documentFile(const QString &document)
+{
+    // An album's document is shared with the album's recipients: it gets an access list of its own.
+    return EncryptedJsonFile(document, true);
+}
+
+QSet<QString> filePaths(const QList<MediaItem> &items)
+{
+    QSet<QString> paths;
+    for (const MediaItem &item : items) {
+        if (!item.isFolder())
+            paths.insert(item.path());
+    }
+    return paths;
+}
+
+} // namespace
 
 QStringList Albums::names() const
 {
     QStringList sorted = m_contents.keys();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     return sorted;
+}
+
+QString Albums::fileUrlOf(const QString &name) const
+{
+    if (!m_files.contains(name))
+        throw PodMediaException(QStringLiteral("There is no album called \"%1\".").arg(name));
+    if (!m_storage)
+        return {};
+    return documentFile(m_files.value(name)).url(*m_storage->session());
+}
+
+QString Albums::validateName(const QString &name, const QString &currentName) const
+{
+    return NameRules::validateAlbumName(name, currentName, names()).value_or(QString());
 }
 
 QCoro::Task<> Albums::load()
@@ -18,17 +76,396 @@ QCoro::Task<> Albums::load()
     m_demo = !SignInState::instance().isSignedIn();
     if (m_demo) {
         m_contents.clear();
-        for (const DemoAlbum &album : DemoLibrary::albums())
-            m_contents.insert(album.name, album.paths);
+        m_files.clear();
+        for (const DemoAlbum &album : DemoLibrary::albums()) {
+            m_contents.insert(album.name, QSet<QString>(album.paths.cbegin(), album.paths.cend()));
+            m_files.insert(album.name, album.name);
+        }
         m_error.clear();
+        emit changed();
+        co_return;
+    }
+    QCoro::Task<> loading = loadFrom(m_storage);
+    co_await loading;
+}
+
+QCoro::Task<> Albums::loadFrom(Storage storage)
+{
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    if (!storage) {
+        m_error = QStringLiteral("The albums cannot be read yet.");
+        emit changed();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> preparing = ensureAlbumsFolder(storage);
+        co_await preparing;
+        const QString folderUrl = storage->folderUrl(albumsFolderPath());
+        QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(storage->session(), folderUrl);
+        const ContainerListing listed = co_await listing;
+        // An encrypted document and a plain copy of the same album count once. Documents are
+        // addressed by their stems as listed: the pod layer decodes each segment once itself.
+        QStringList stems;
+        QStringList listedStems;
+        for (const ContainerEntry &entry : listed.files) {
+            const std::optional<QString> stem = AlbumDocuments::albumNameOfFile(entry.name);
+            QString listedStem = entry.name;
+            if (listedStem.endsWith(QStringLiteral(".enc.ttl")))
+                listedStem.chop(8);
+            if (!stem || !listedStem.endsWith(QStringLiteral(".json")) || stems.contains(*stem))
+                continue;
+            stems.append(*stem);
+            listedStems.append(listedStem.chopped(5));
+        }
+        QHash<QString, QSet<QString>> contents;
+        QHash<QString, QString> files;
+        QStringList problems;
+        QStringList leftovers;
+        for (qsizetype i = 0; i < stems.size(); ++i) {
+            const QString &stem = stems[i];
+            const QString document = QStringLiteral("albums/") + listedStems[i] + QStringLiteral(".json");
+            std::optional<PodFiles::VersionedText> read;
+            std::exception_ptr failure;
+            try {
+                // The file outlives the read, which refers to it.
+                const EncryptedJsonFile file = documentFile(document);
+                QCoro::Task<std::optional<PodFiles::VersionedText>> reading = file.read(storage->session(), storage->keys());
+                read = co_await reading;
+            } catch (const SecurityKeyNeeded &) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                // One document the server will not give must not hide every other album.
+                const QString text = failureText(failure);
+                QUELVIO_LOG << "could not read the album document " << document << ": " << text;
+                problems.append(QStringLiteral("The album document %1 could not be read: %2").arg(stem, text));
+                continue;
+            }
+            const QString text = read ? read->text : QString();
+            const QString name = AlbumDocuments::decodeAlbumName(text).value_or(stem);
+            if (name.toLower() == u"favourites")
+                continue;
+            // A move to a random name cut short leaves the old document beside the new one.
+            if (files.contains(name) && AlbumDocuments::isRandomFile(files.value(name)) && !AlbumDocuments::isRandomFile(document)) {
+                leftovers.append(document);
+                continue;
+            }
+            if (files.contains(name) && !AlbumDocuments::isRandomFile(files.value(name)) && AlbumDocuments::isRandomFile(document))
+                leftovers.append(files.value(name));
+            contents.insert(name, AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(text)));
+            files.insert(name, document);
+        }
+        if (!self || m_user != user)
+            co_return;
+        m_contents = contents;
+        m_files = files;
+        m_leftovers = leftovers;
+        m_loaded = true;
+        m_error = problems.join(u'\n');
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_user != user)
+        co_return;
+    if (failure)
+        readFailed(failure, storage, "albums");
+    emit changed();
+}
+
+QCoro::Task<> Albums::ensureAlbumsFolder(Storage storage)
+{
+    QCoro::Task<> ensuring = storage->ensureFolder(storage->folderUrl(albumsFolderPath()));
+    co_await ensuring;
+}
+
+QCoro::Task<bool> Albums::chain(Operation operation)
+{
+    if (m_demo)
+        co_return true;
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    QCoro::Task<AsyncLock::Guard> waiting = m_writes.lock();
+    const AsyncLock::Guard turn = co_await waiting;
+    if (!self || m_user != user)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        if (!m_loaded) {
+            QCoro::Task<> loading = load();
+            co_await loading;
+            if (!self || m_user != user)
+                co_return false;
+        }
+        if (!m_loaded)
+            throw SecurityKeyNeeded(QStringLiteral("albums"));
+        QCoro::Task<> running = operation(m_storage);
+        co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_user != user)
+        co_return false;
+    if (failure) {
+        m_error = failureText(failure);
+        co_return false;
+    }
+    m_error.clear();
+    co_return true;
+}
+
+QCoro::Task<> Albums::write(Storage storage, QString document, QString name, QSet<QString> members)
+{
+    QCoro::Task<> preparing = ensureAlbumsFolder(storage);
+    co_await preparing;
+    const QString text = AlbumDocuments::encodeAlbum(name, AlbumDocuments::memberPaths(members));
+    QCoro::Task<> writing = ConfirmedWrites::write(documentFile(document), storage, text);
+    co_await writing;
+}
+
+QCoro::Task<> Albums::removeDocument(Storage storage, QString document)
+{
+    QCoro::Task<> removing = ConfirmedWrites::remove(documentFile(document), storage);
+    co_await removing;
+}
+
+Albums::Change Albums::applyMembers(const QString &album, const QSet<QString> &members)
+{
+    QSet<QString> &current = m_contents[album];
+    Change change{album, members - current, current - members};
+    current = members;
+    return change;
+}
+
+void Albums::undo(const Change &change)
+{
+    auto album = m_contents.find(change.album);
+    if (album == m_contents.end())
+        return;
+    album->subtract(change.added);
+    album->unite(change.removed);
+}
+
+QCoro::Task<bool> Albums::save(QList<Change> changes)
+{
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    auto written = std::make_shared<QSet<QString>>();
+    QCoro::Task<bool> saving = chain([this, changes, written](Storage storage) -> QCoro::Task<> {
+        for (const Change &change : changes) {
+            if (!m_contents.contains(change.album) || written->contains(change.album))
+                continue;
+            QCoro::Task<> writing = write(storage, m_files.value(change.album), change.album, m_contents.value(change.album));
+            co_await writing;
+            written->insert(change.album);
+        }
+    });
+    const bool saved = co_await saving;
+    if (!saved && self && m_user == user) {
+        // Only this change goes: others made since were promised to their callers.
+        for (const Change &change : changes) {
+            if (!written->contains(change.album))
+                undo(change);
+        }
+        emit changed();
+    }
+    co_return saved;
+}
+
+QCoro::Task<bool> Albums::create(QString name)
+{
+    if (m_contents.contains(name))
+        co_return true;
+    if (const QString refusal = validateName(name, {}); !refusal.isEmpty()) {
+        m_error = refusal;
+        emit changed();
+        co_return false;
+    }
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    const QString document = m_demo ? name : newDocument();
+    m_contents.insert(name, {});
+    m_files.insert(name, document);
+    emit changed();
+    QCoro::Task<bool> saving = chain([this, name, document](Storage storage) -> QCoro::Task<> {
+        if (m_files.value(name) != document)
+            co_return;
+        QCoro::Task<> writing = write(storage, document, name, m_contents.value(name));
+        co_await writing;
+    });
+    const bool saved = co_await saving;
+    if (!saved && self && m_user == user && m_files.value(name) == document) {
+        m_contents.remove(name);
+        m_files.remove(name);
+        emit changed();
+    }
+    co_return saved;
+}
+
+QCoro::Task<bool> Albums::add(QString name, QList<MediaItem> items)
+{
+    if (!m_contents.contains(name))
+        co_return false;
+    const QSet<QString> paths = filePaths(items);
+    if (!m_demo && AlbumDocuments::memberPaths(paths) != paths) {
+        m_error = QStringLiteral("Only photos and videos of your library, or shared with you, can go into an album.");
+        emit changed();
+        co_return false;
+    }
+    const Change change = applyMembers(name, m_contents.value(name) | paths);
+    if (change.added.isEmpty())
+        co_return true;
+    emit changed();
+    QCoro::Task<bool> saving = save({change});
+    co_return co_await saving;
+}
+
+QCoro::Task<bool> Albums::remove(QString name, QList<MediaItem> items)
+{
+    if (!m_contents.contains(name))
+        co_return true;
+    QSet<QString> paths;
+    for (const MediaItem &item : items)
+        paths.insert(item.path());
+    const Change change = applyMembers(name, m_contents.value(name) - paths);
+    if (change.removed.isEmpty())
+        co_return true;
+    emit changed();
+    QCoro::Task<bool> saving = save({change});
+    co_return co_await saving;
+}
+
+QCoro::Task<bool> Albums::rename(QString oldName, QString newName)
+{
+    if (!m_contents.contains(oldName) || oldName == newName)
+        co_return true;
+    if (const QString refusal = validateName(newName, oldName); !refusal.isEmpty()) {
+        m_error = refusal;
+        emit changed();
+        co_return false;
+    }
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    const QString document = m_files.value(oldName);
+    QCoro::Task<bool> renaming = chain([this, oldName, newName, document](Storage storage) -> QCoro::Task<> {
+        // Always the album's own document: its address and its access list stay as they are.
+        QCoro::Task<> writing = write(storage, document, newName, m_contents.value(oldName));
+        co_await writing;
+    });
+    const bool renamed = co_await renaming;
+    if (!self || m_user != user)
+        co_return false;
+    if (renamed && m_files.value(oldName) == document) {
+        m_contents.insert(newName, m_contents.take(oldName));
+        m_files.insert(newName, m_files.take(oldName));
     }
     emit changed();
-    co_return;
+    co_return renamed;
+}
+
+QCoro::Task<bool> Albums::deleteAlbum(QString name)
+{
+    if (!m_contents.contains(name))
+        co_return true;
+    QPointer<Albums> self(this);
+    const quint64 user = m_user;
+    const QString document = m_files.value(name);
+    // The document goes first (its grants with it); the album leaves memory only once it is gone.
+    QCoro::Task<bool> deleting = chain([this, document](Storage storage) { return removeDocument(storage, document); });
+    const bool deleted = co_await deleting;
+    if (!self || m_user != user)
+        co_return false;
+    if (deleted && m_files.value(name) == document) {
+        m_contents.remove(name);
+        m_files.remove(name);
+    }
+    emit changed();
+    co_return deleted;
+}
+
+QCoro::Task<bool> Albums::forget(QStringList paths)
+{
+    QCoro::Task<bool> changing = changeEach([paths](const QSet<QString> &members) { return MemberMoves::withoutForgotten(members, paths); });
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> Albums::retarget(QMap<QString, QString> moves)
+{
+    if (moves.isEmpty())
+        co_return true;
+    QCoro::Task<bool> changing = changeEach([moves](const QSet<QString> &members) { return MemberMoves::retarget(members, moves); });
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> Albums::changeEach(std::function<QSet<QString>(QSet<QString>)> next)
+{
+    QList<Change> changes;
+    for (const QString &name : names()) {
+        const QSet<QString> members = next(m_contents.value(name));
+        if (members != m_contents.value(name))
+            changes.append(applyMembers(name, members));
+    }
+    if (changes.isEmpty())
+        co_return true;
+    emit changed();
+    QCoro::Task<bool> saving = save(changes);
+    co_return co_await saving;
+}
+
+QCoro::Task<QStringList> Albums::moveToRandomNames(Carry carry)
+{
+    QPointer<Albums> self(this);
+    QStringList problems;
+    const QStringList leftovers = m_leftovers;
+    for (const QString &leftover : leftovers) {
+        QCoro::Task<bool> removing = chain([this, leftover](Storage storage) { return removeDocument(storage, leftover); });
+        const bool removed = co_await removing;
+        if (!self)
+            co_return problems;
+        if (!removed)
+            QUELVIO_LOG << "could not remove the old album document " << leftover << ": " << m_error;
+    }
+    for (const QString &leftover : leftovers)
+        m_leftovers.removeAll(leftover);
+    for (const QString &name : names()) {
+        const QString old = m_files.value(name);
+        if (old.isEmpty() || AlbumDocuments::isRandomFile(old))
+            continue;
+        const QString fresh = newDocument();
+        auto carried = std::make_shared<QStringList>();
+        QCoro::Task<bool> moving = chain([this, name, old, fresh, carry, carried](Storage storage) -> QCoro::Task<> {
+            if (m_files.value(name) != old)
+                co_return;
+            QCoro::Task<> writing = write(storage, fresh, name, m_contents.value(name));
+            co_await writing;
+            QCoro::Task<QStringList> carrying = carry(name, documentFile(fresh).url(*storage->session()));
+            *carried = co_await carrying;
+            // From here the new document holds everything: a failed removal only leaves the old one.
+            m_files.insert(name, fresh);
+            m_leftovers.append(old);
+            QCoro::Task<> removing = removeDocument(storage, old);
+            co_await removing;
+            m_leftovers.removeAll(old);
+        });
+        const bool moved = co_await moving;
+        if (!self)
+            co_return problems;
+        problems.append(*carried);
+        if (!moved)
+            problems.append(name + QStringLiteral(": ") + (m_error.isEmpty() ? QStringLiteral("could not be moved") : m_error));
+    }
+    emit changed();
+    co_return problems;
 }
 
 void Albums::forgetUser()
 {
+    forgetUserState();
     m_contents.clear();
-    m_error.clear();
+    m_files.clear();
+    m_leftovers.clear();
     emit changed();
 }

@@ -1,7 +1,29 @@
 #include "albums/Favourites.h"
 
+#include "albums/AlbumDocuments.h"
+#include "albums/ConfirmedWrites.h"
+#include "albums/FailureText.h"
+#include "albums/MemberMoves.h"
 #include "core/SignInState.h"
 #include "library/DemoLibrary.h"
+#include "storage/EncryptedJsonFile.h"
+#include "storage/PodKeys.h"
+#include "storage/PodMediaService.h"
+#include "storage/StorageErrors.h"
+
+#include <QtCore/QPointer>
+
+namespace {
+
+const QString documentName = QStringLiteral("favourites.json");
+
+EncryptedJsonFile favouritesFile()
+{
+    // Shared like an album's document: it gets an access list of its own.
+    return EncryptedJsonFile(documentName, true);
+}
+
+} // namespace
 
 bool Favourites::containsAll(const QList<MediaItem> &items) const
 {
@@ -10,29 +32,160 @@ bool Favourites::containsAll(const QList<MediaItem> &items) const
     return std::all_of(items.cbegin(), items.cend(), [this](const MediaItem &item) { return contains(item); });
 }
 
+QString Favourites::fileUrl() const
+{
+    return m_storage ? favouritesFile().url(*m_storage->session()) : QString();
+}
+
 QCoro::Task<> Favourites::load()
 {
+    QPointer<Favourites> self(this);
+    const quint64 user = m_user;
     m_demo = !SignInState::instance().isSignedIn();
     if (m_demo) {
         m_paths = DemoLibrary::favourites();
         m_error.clear();
+        emit changed();
+        co_return;
     }
+    const Storage storage = m_storage;
+    std::exception_ptr failure;
+    try {
+        if (!storage)
+            throw PodMediaException(QStringLiteral("The favourites cannot be read yet."));
+        // The file outlives the read, which refers to it.
+        const EncryptedJsonFile file = favouritesFile();
+        QCoro::Task<std::optional<PodFiles::VersionedText>> reading = file.read(storage->session(), storage->keys());
+        const std::optional<PodFiles::VersionedText> read = co_await reading;
+        if (!self || m_user != user)
+            co_return;
+        m_paths = read ? AlbumDocuments::memberPaths(AlbumDocuments::decodeFavourites(read->text)) : QSet<QString>();
+        m_loaded = true;
+        m_error.clear();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_user != user)
+        co_return;
+    if (failure)
+        readFailed(failure, storage, "favourites");
     emit changed();
-    co_return;
 }
 
-void Favourites::togglePath(const QString &path)
+QCoro::Task<> Favourites::ensureRead()
 {
-    if (!m_demo)
-        return;
-    if (!m_paths.remove(path))
-        m_paths.insert(path);
+    if (m_loaded || m_demo)
+        co_return;
+    QCoro::Task<> loading = load();
+    co_await loading;
+}
+
+Favourites::Change Favourites::apply(const QSet<QString> &paths)
+{
+    Change change{paths - m_paths, m_paths - paths};
+    m_paths = paths;
+    return change;
+}
+
+QCoro::Task<bool> Favourites::toggleAll(QList<MediaItem> items)
+{
+    QSet<QString> files;
+    for (const MediaItem &item : items) {
+        if (!item.isFolder())
+            files.insert(item.path());
+    }
+    if (files.isEmpty())
+        co_return true;
+    QPointer<Favourites> self(this);
+    QCoro::Task<> reading = ensureRead();
+    co_await reading;
+    if (!self)
+        co_return false;
+    if (!m_demo && AlbumDocuments::memberPaths(files) != files) {
+        m_error = QStringLiteral("Only photos and videos of your library, or shared with you, can carry a heart.");
+        emit changed();
+        co_return false;
+    }
+    const bool allFavourite = std::all_of(files.cbegin(), files.cend(), [this](const QString &path) { return m_paths.contains(path); });
+    const Change change = apply(allFavourite ? m_paths - files : m_paths | files);
     emit changed();
+    QCoro::Task<bool> saving = save(change);
+    co_return co_await saving;
+}
+
+QCoro::Task<bool> Favourites::forget(QStringList paths)
+{
+    QCoro::Task<bool> changing = changeAll([paths](const QSet<QString> &favourites) { return MemberMoves::withoutForgotten(favourites, paths); });
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> Favourites::retarget(QMap<QString, QString> moves)
+{
+    if (moves.isEmpty())
+        co_return true;
+    QCoro::Task<bool> changing = changeAll([moves](const QSet<QString> &paths) { return MemberMoves::retarget(paths, moves); });
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> Favourites::changeAll(std::function<QSet<QString>(QSet<QString>)> next)
+{
+    QPointer<Favourites> self(this);
+    QCoro::Task<> reading = ensureRead();
+    co_await reading;
+    if (!self)
+        co_return false;
+    const QSet<QString> paths = next(m_paths);
+    if (paths == m_paths)
+        co_return true;
+    const Change change = apply(paths);
+    emit changed();
+    QCoro::Task<bool> saving = save(change);
+    co_return co_await saving;
+}
+
+QCoro::Task<bool> Favourites::save(Change change)
+{
+    if (m_demo)
+        co_return true;
+    QPointer<Favourites> self(this);
+    const quint64 user = m_user;
+    QCoro::Task<AsyncLock::Guard> waiting = m_writes.lock();
+    const AsyncLock::Guard turn = co_await waiting;
+    if (!self || m_user != user)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        if (!m_loaded)
+            throw SecurityKeyNeeded(documentName);
+        QCoro::Task<> writing = write(m_storage);
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_user != user)
+        co_return false;
+    if (!failure) {
+        m_error.clear();
+        co_return true;
+    }
+    m_error = failureText(failure);
+    // Only this change goes: others made since were promised to their callers.
+    m_paths.subtract(change.added);
+    m_paths.unite(change.removed);
+    emit changed();
+    co_return false;
+}
+
+QCoro::Task<> Favourites::write(Storage storage)
+{
+    const QString text = AlbumDocuments::encodeFavourites(AlbumDocuments::memberPaths(m_paths));
+    QCoro::Task<> writing = ConfirmedWrites::write(favouritesFile(), storage, text);
+    co_await writing;
 }
 
 void Favourites::forgetUser()
 {
+    forgetUserState();
     m_paths.clear();
-    m_error.clear();
     emit changed();
 }

@@ -1,41 +1,60 @@
 #pragma once
 
+#include "albums/PodBackedModel.h"
+#include "core/AsyncLock.h"
 #include "library/MediaItem.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
-// The paths of the items that carry a heart.
-class Favourites : public QObject {
+class PodMediaService;
+
+// The paths of the items that carry a heart, stored as one encrypted document, "favourites.json".
+// Changes show at once; writes go one after another, and a failed write takes back its own change.
+class Favourites : public PodBackedModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the model set")
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool demo READ demo NOTIFY changed)
+    Q_PROPERTY(int length READ length NOTIFY changed)
 public:
-    using QObject::QObject;
+    using PodBackedModel::PodBackedModel;
 
     [[nodiscard]] const QSet<QString> &paths() const { return m_paths; }
+    [[nodiscard]] int length() const { return int(m_paths.size()); }
     [[nodiscard]] bool contains(const MediaItem &item) const { return m_paths.contains(item.path()); }
     [[nodiscard]] bool containsAll(const QList<MediaItem> &items) const;
     Q_INVOKABLE bool containsPath(const QString &path) const { return m_paths.contains(path); }
-    [[nodiscard]] const QString &error() const { return m_error; }
-    [[nodiscard]] bool demo() const { return m_demo; }
+    // The full address of the stored document; empty while nobody is signed in.
+    [[nodiscard]] QString fileUrl() const;
 
-    QCoro::Task<> load();
-    // Demonstration hearts change on screen only; nothing is written.
-    Q_INVOKABLE void togglePath(const QString &path);
+    QCoro::Task<> load() override;
+    // All the files become favourites, or, when all of them are already, none of them.
+    QCoro::Task<bool> toggleAll(QList<MediaItem> items);
+    QCoro::Task<bool> forget(QStringList paths);
+    QCoro::Task<bool> retarget(QMap<QString, QString> moves);
 
-    // Drops the signed-out user's data, so the next user never sees it.
+    // Drops the signed-out user's favourites, so the next user never sees them.
     void forgetUser();
 
-signals:
-    void changed();
-
 private:
+    struct Change {
+        QSet<QString> added;
+        QSet<QString> removed;
+    };
+
+    QCoro::Task<> ensureRead();
+    // Reads first when needed, then changes every path at once and saves.
+    QCoro::Task<bool> changeAll(std::function<QSet<QString>(QSet<QString>)> next);
+    [[nodiscard]] Change apply(const QSet<QString> &paths);
+    QCoro::Task<bool> save(Change change);
+    QCoro::Task<> write(Storage storage);
+
     QSet<QString> m_paths;
-    QString m_error;
-    bool m_demo = false;
+    AsyncLock m_writes;
 };

@@ -5,6 +5,7 @@
 #include "albums/SharedWithMe.h"
 #include "browser/MediaSorting.h"
 #include "browser/Paging.h"
+#include "core/Detach.h"
 #include "core/QuelvioError.h"
 #include "core/SignInState.h"
 #include "library/DemoLibrary.h"
@@ -16,17 +17,24 @@
 MediaBrowserState::MediaBrowserState(QObject *parent) : QObject(parent)
 {
     m_pageItems.setFlagSource([this](const MediaItem &item, MediaItemModel::Role role) {
-        switch (role) {
-        case MediaItemModel::SelectedRole:
-            return m_selection.contains(item.url());
-        case MediaItemModel::FavouriteRole:
-            return m_models && m_models->favourites()->contains(item);
-        case MediaItemModel::SharedOutRole:
-            return m_models && m_models->sharedWithMe()->isSharedOut(item.url());
-        default:
-            return false;
-        }
+        return role == MediaItemModel::SelectedRole ? m_selection.contains(item.url()) : itemFlag(item, role);
     });
+    // Selection is per album: the same item in another album's strip is not selected.
+    m_albumList.setFlagSource([this](const QString &key, const MediaItem &item, MediaItemModel::Role role) {
+        return role == MediaItemModel::SelectedRole ? m_openAlbum == key && m_selection.contains(item.url()) : itemFlag(item, role);
+    });
+}
+
+bool MediaBrowserState::itemFlag(const MediaItem &item, MediaItemModel::Role role) const
+{
+    switch (role) {
+    case MediaItemModel::FavouriteRole:
+        return m_models && m_models->favourites()->contains(item);
+    case MediaItemModel::SharedOutRole:
+        return m_models && m_models->sharedWithMe()->isSharedOut(item.url());
+    default:
+        return false;
+    }
 }
 
 void MediaBrowserState::componentComplete()
@@ -49,7 +57,7 @@ void MediaBrowserState::connectModels()
         if (fromFavourites)
             recompute();
         else
-            m_pageItems.refreshFlags();
+            refreshFlags();
     });
     if (LibrarySection::has(m_section, LibrarySection::AlbumList))
         connect(m_models->albums(), &Albums::changed, this, &MediaBrowserState::recompute);
@@ -308,7 +316,10 @@ void MediaBrowserState::recompute()
     }
     m_pageItems.setItems(paged() ? Paging::pageOf(m_sorted, shownPage(), m_models->viewPrefs()->itemsPerPage())
                                  : m_sorted);
-    m_pageItems.refreshFlags();
+    if (LibrarySection::has(m_section, LibrarySection::AlbumList))
+        m_albumList.setEntries(AlbumListModel::ownEntries(*m_models->albums(), m_models->mediaIndex()->items(),
+                                                          m_models->viewPrefs()->sortOption()));
+    refreshFlags();
     // Only now: the timeline's tiles read their items from pageItems.
     m_timeline.announce();
     emit changed();
@@ -346,24 +357,45 @@ void MediaBrowserState::tap(int pageIndex, bool shift)
     const QList<MediaItem> &pageItems = m_pageItems.items();
     if (pageIndex < 0 || pageIndex >= pageItems.size())
         return;
-    const MediaItem &item = pageItems[pageIndex];
+    tapWithin(pageItems, pageIndex, shift);
+}
+
+void MediaBrowserState::tapInAlbum(const QString &key, const QString &url, bool shift)
+{
+    const std::optional<AlbumEntry> album = m_albumList.entry(key);
+    if (!album)
+        return;
+    const auto found = std::find_if(album->items.cbegin(), album->items.cend(), [&url](const MediaItem &item) { return item.url() == url; });
+    if (found == album->items.cend())
+        return;
+    if (m_openAlbum != key) {
+        m_selection.clear();
+        m_anchorIndex = 0;
+        m_openAlbum = key;
+    }
+    tapWithin(album->items, int(found - album->items.cbegin()), shift);
+}
+
+void MediaBrowserState::tapWithin(const QList<MediaItem> &range, int index, bool shift)
+{
+    const MediaItem &item = range[index];
     m_focusedUrl = item.url();
     if (m_multiSelect && shift) {
-        const int anchor = std::clamp(m_anchorIndex, 0, int(pageItems.size()) - 1);
-        for (int i = std::min(anchor, pageIndex); i <= std::max(anchor, pageIndex); ++i)
-            m_selection.insert(pageItems[i].url());
+        const int anchor = std::clamp(m_anchorIndex, 0, int(range.size()) - 1);
+        for (int i = std::min(anchor, index); i <= std::max(anchor, index); ++i)
+            m_selection.insert(range[i].url());
     } else if (m_multiSelect) {
         if (!m_selection.remove(item.url()))
             m_selection.insert(item.url());
-        m_anchorIndex = pageIndex;
+        m_anchorIndex = index;
     } else {
         const bool onlySelected = m_selection.size() == 1 && m_selection.contains(item.url());
         m_selection.clear();
         if (!onlySelected)
             m_selection.insert(item.url());
-        m_anchorIndex = pageIndex;
+        m_anchorIndex = index;
     }
-    m_pageItems.refreshFlags();
+    refreshFlags();
     emit changed();
 }
 
@@ -379,15 +411,72 @@ void MediaBrowserState::clearSelection()
     if (m_selection.isEmpty())
         return;
     m_selection.clear();
-    m_pageItems.refreshFlags();
+    refreshFlags();
     emit changed();
 }
 
 void MediaBrowserState::toggleFavourite(int pageIndex)
 {
     const QList<MediaItem> &pageItems = m_pageItems.items();
-    if (m_models && pageIndex >= 0 && pageIndex < pageItems.size())
-        m_models->favourites()->togglePath(pageItems[pageIndex].path());
+    if (pageIndex >= 0 && pageIndex < pageItems.size())
+        toggleFavourites({pageItems[pageIndex]});
+}
+
+void MediaBrowserState::toggleFavouriteOf(const QString &url)
+{
+    toggleFavourites(itemsAt({url}));
+}
+
+void MediaBrowserState::toggleFavourites(const QList<MediaItem> &items)
+{
+    if (!m_models || items.isEmpty())
+        return;
+    Favourites *favourites = m_models->favourites();
+    detach(favourites->toggleAll(items), this, "toggling hearts", [this, favourites = QPointer<Favourites>(favourites)](bool saved) {
+        if (!saved && favourites)
+            emit favouritesSaveFailed(favourites->error());
+    });
+}
+
+QList<MediaItem> MediaBrowserState::itemsAt(const QStringList &urls) const
+{
+    if (!m_models)
+        return {};
+    QHash<QString, MediaItem> known;
+    for (const MediaItem &item : m_models->mediaIndex()->items())
+        known.insert(item.url(), item);
+    // The folder shown may hold items the index has not read yet.
+    for (const MediaItem &item : m_sorted)
+        known.insert(item.url(), item);
+    QList<MediaItem> found;
+    for (const QString &url : urls) {
+        if (known.contains(url))
+            found.append(known.value(url));
+    }
+    return found;
+}
+
+void MediaBrowserState::deselect(const QList<MediaItem> &items)
+{
+    for (const MediaItem &item : items)
+        m_selection.remove(item.url());
+    refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::setOpenAlbum(const std::optional<QString> &key)
+{
+    if (key == m_openAlbum)
+        return;
+    m_openAlbum = key;
+    refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::refreshFlags()
+{
+    m_pageItems.refreshFlags();
+    m_albumList.refreshFlags();
 }
 
 void MediaBrowserState::setPage(int page)
@@ -409,7 +498,7 @@ void MediaBrowserState::setMultiSelect(bool on)
         if (keepFocused)
             m_selection.insert(*m_focusedUrl);
     }
-    m_pageItems.refreshFlags();
+    refreshFlags();
     emit changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Attempt.h"
+#include "browser/AlbumListModel.h"
 #include "browser/LibrarySection.h"
 #include "library/MediaItem.h"
 #include "library/MediaItemModel.h"
@@ -39,6 +40,8 @@ class MediaBrowserState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(TimelineContent *timelineContent READ timelineContent CONSTANT)
     Q_PROPERTY(QStringList breadcrumbLabels READ breadcrumbLabels NOTIFY changed)
     Q_PROPERTY(bool hasAlbums READ hasAlbums NOTIFY changed)
+    Q_PROPERTY(AlbumListModel *albumList READ albumList CONSTANT)
+    Q_PROPERTY(QString openAlbum READ openAlbumKey NOTIFY changed)
 public:
     explicit MediaBrowserState(QObject *parent = nullptr);
 
@@ -79,6 +82,14 @@ public:
     // The groups and memories of the timeline; pageItems() holds its items in the same order.
     [[nodiscard]] TimelineContent *timelineContent() { return &m_timeline; }
     [[nodiscard]] bool hasAlbums() const;
+    [[nodiscard]] AlbumListModel *albumList() { return &m_albumList; }
+    [[nodiscard]] const std::optional<QString> &openAlbum() const { return m_openAlbum; }
+    [[nodiscard]] QString openAlbumKey() const { return m_openAlbum.value_or(QString()); }
+    void setOpenAlbum(const std::optional<QString> &key);
+    // The library's items at these addresses, in the order given; unknown ones are left out.
+    [[nodiscard]] QList<MediaItem> itemsAt(const QStringList &urls) const;
+    // Takes the items out of the selection.
+    void deselect(const QList<MediaItem> &items);
 
     QCoro::Task<> start();
     QCoro::Task<> reload(bool force = false);
@@ -90,18 +101,28 @@ public:
     Q_INVOKABLE void activate(int pageIndex);
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void toggleFavourite(int pageIndex);
+    // A tap on a tile of an album's strip: the album opens, and the tap selects within its items.
+    Q_INVOKABLE void tapInAlbum(const QString &key, const QString &url, bool shift);
+    // The heart of one item, or of the toolbar's selection.
+    Q_INVOKABLE void toggleFavouriteOf(const QString &url);
+    void toggleFavourites(const QList<MediaItem> &items);
     void setPage(int page);
     void setMultiSelect(bool on);
     void setDropHover(bool hover);
 
 signals:
     void changed();
+    // Hearts could not be written and are back as they were; the text says why.
+    void favouritesSaveFailed(const QString &errorText);
 
 private:
     QCoro::Task<> reloadLibrary();
     QCoro::Task<> reloadFromIndex(bool force);
     void readWholeAlbum();
     void pruneSelection(const QList<MediaItem> &present);
+    void tapWithin(const QList<MediaItem> &range, int index, bool shift);
+    void refreshFlags();
+    [[nodiscard]] bool itemFlag(const MediaItem &item, MediaItemModel::Role role) const;
     void recompute();
     [[nodiscard]] QList<MediaItem> memorySource(const QList<MediaItem> &files) const;
     void connectModels();
@@ -126,5 +147,6 @@ private:
 
     QList<MediaItem> m_sorted;
     MediaItemModel m_pageItems;
+    AlbumListModel m_albumList;
     TimelineContent m_timeline;
 };

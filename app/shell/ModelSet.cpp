@@ -21,8 +21,16 @@ ModelSet::ModelSet(QObject *parent) : QObject(parent)
         prefs->load(); // not awaited: screens show the defaults until it notifies
         return prefs;
     });
-    add<Favourites>(QStringLiteral("Favourites"), [this] { return new Favourites(this); });
-    add<Albums>(QStringLiteral("Albums"), [this] { return new Albums(this); });
+    add<Favourites>(QStringLiteral("Favourites"), [this] {
+        auto *favourites = new Favourites(this);
+        favourites->setStorage(m_storage);
+        return favourites;
+    });
+    add<Albums>(QStringLiteral("Albums"), [this] {
+        auto *albums = new Albums(this);
+        albums->setStorage(m_storage);
+        return albums;
+    });
     add<SharedWithMe>(QStringLiteral("SharedWithMe"), [this] { return new SharedWithMe(this); });
     add<AlbumSharing>(QStringLiteral("AlbumSharing"), [this] { return new AlbumSharing(this); });
     // Registered after SharedWithMe so that creating it can read that model.
@@ -56,6 +64,10 @@ void ModelSet::installSession(const PodSessionPtr &session)
     ThumbnailCache::instance().setStorage(m_storage);
     if (auto *index = static_cast<MediaIndex *>(m_registrations[MediaIndexSlot].instance))
         index->setSource(m_storage);
+    if (auto *favourites = static_cast<Favourites *>(m_registrations[FavouritesSlot].instance))
+        favourites->setStorage(m_storage);
+    if (auto *albums = static_cast<Albums *>(m_registrations[AlbumsSlot].instance))
+        albums->setStorage(m_storage);
 }
 
 void ModelSet::forgetUserData()

@@ -77,6 +77,24 @@ inline QRectF sceneArea(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// Clicks once the target is shown, enabled and at rest: a layout or a transition still moving it
+// would take the click elsewhere. Then the pointer leaves, so that no hover tooltip opens over
+// the next target on a slow run.
+inline void clickWhenSettled(QQuickWindow *window, QQuickItem *item, int timeoutMs)
+{
+    QVERIFY(item);
+    QRectF area;
+    const auto settled = [&] {
+        const QRectF now = clickable(item) ? sceneArea(item) : QRectF();
+        const bool still = !now.isEmpty() && now == area;
+        area = now;
+        return still;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), timeoutMs);
+    QTest::mouseClick(window, Qt::LeftButton, {}, area.center().toPoint());
+    QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+}
+
 // Qt Test types whole texts into widgets only; a window takes its text key by key.
 inline void typeText(QWindow *window, const QString &text)
 {

@@ -492,23 +492,7 @@ private:
         QCOMPARE(QSettings().value("quelvio.themeMode").toString(), mode);
     }
 
-    // Clicks once the target is shown, enabled and at rest: a layout or a transition still moving
-    // it would take the click elsewhere.
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QRectF area;
-        const auto settled = [&] {
-            const QRectF now = clickable(item) ? sceneArea(item) : QRectF();
-            const bool still = !now.isEmpty() && now == area;
-            area = now;
-            return still;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), settleMs);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, area.center().toPoint());
-        // Off the item again: on a slow run its hover tooltip would open over the next target.
-        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
-    }
+    void click(QQuickItem *item) { QuelvioTest::clickWhenSettled(m_window, item, settleMs); }
 
     void save(const QString &name)
     {

@@ -12,14 +12,16 @@ Item {
     required property MediaBrowserState browserState
     required property var entry
     required property ViewPrefs viewPrefs
+    required property AlbumFlows albumFlows
+    property string albumProblem
 
     readonly property string shown: {
         if (browserState.loading)
             return "loading"
         if (browserState.errorText.length > 0)
             return "error"
-        if (entry.albumList && !browserState.hasAlbums)
-            return "noAlbums"
+        if (entry.albumList)
+            return browserState.hasAlbums ? "albums" : "noAlbums"
         if (browserState.total === 0)
             return "empty"
         return viewPrefs.viewMode === "list" ? "list" : "grid"
@@ -50,12 +52,15 @@ Item {
         icon: content.entry.icon
         title: content.shown === "noAlbums" ? "No albums yet" : "Nothing here yet"
         body: content.entry.emptyText
+        actionText: content.shown === "noAlbums" ? "Create new album" : ""
+        onActionTriggered: content.albumFlows.createAlbum(content.albumFlows.actions.selectedFileUrls())
     }
 
     Loader {
         anchors.fill: parent
-        active: content.shown === "grid" || content.shown === "list"
-        sourceComponent: content.shown === "list" ? listView : content.browserState.timeline ? timelineView : gridView
+        active: content.shown === "grid" || content.shown === "list" || content.shown === "albums"
+        sourceComponent: content.shown === "albums" ? albumList : content.shown === "list" ? listView
+                       : content.browserState.timeline ? timelineView : gridView
     }
 
     Component {
@@ -99,6 +104,16 @@ Item {
         id: listView
         MediaList {
             browserState: content.browserState
+        }
+    }
+
+    Component {
+        id: albumList
+        AlbumList {
+            browserState: content.browserState
+            flows: content.albumFlows
+            tileExtent: content.viewPrefs.tileSide
+            problem: content.albumProblem
         }
     }
 }

@@ -33,6 +33,26 @@ Page {
         onSecurityKeyWanted: keyPrompt.open()
     }
 
+    BrowserDialogs {
+        id: dialogs
+        viewPrefs: browser.models.viewPrefs
+    }
+
+    AlbumFlows {
+        id: albumFlows
+        browserState: browserState
+        dialogs: dialogs
+    }
+
+    Connections {
+        target: browserState
+        function onFavouritesSaveFailed(errorText) {
+            dialogs.showErrorDialog("Could not save your favourites",
+                                    "The hearts are kept in a file in your Pod, and that file could not be written."
+                                    + (errorText ? "\n\n" + errorText : ""))
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -70,6 +90,8 @@ Page {
             browserState: browserState
             entry: browser.entry
             viewPrefs: browser.models.viewPrefs
+            albumFlows: albumFlows
+            albumProblem: browser.models.albums.error
 
             ImportDropTarget {
                 anchors.fill: parent
