@@ -8,6 +8,7 @@
 #include "pod/resources/PodResources.h"
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
+#include "storage/RandomNames.h"
 #include "storage/StorageErrors.h"
 
 #include <QtCore/QFileInfo>
@@ -156,10 +157,23 @@ QCoro::Task<> MediaImporter::readFolderNames()
     QCoro::Task<QList<MediaItem>> listing = m_media->listFolder(m_folder);
     const QList<MediaItem> items = co_await listing;
     for (const MediaItem &item : items) {
+        m_storedNames.insert(item.storedName());
         if (!item.isFolder())
             m_taken.insert(item.name());
     }
     m_namesRead = true;
+}
+
+QString MediaImporter::freshStoredPath(const QString &name)
+{
+    // The folder was listed once for the batch, and the envelope's write refuses to replace a
+    // file, so a request per name would only repeat what is known.
+    QString stored;
+    do {
+        stored = RandomNames::storedMediaName(name);
+    } while (m_storedNames.contains(stored));
+    m_storedNames.insert(stored);
+    return m_folder + u'/' + stored;
 }
 
 QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int index, ImportEntry entry)
@@ -195,14 +209,8 @@ QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepare
 {
     QList<Prepared> reserved;
     for (Prepared &file : prepared) {
-        try {
-            QCoro::Task<QString> choosing = m_media->newStoredPath(m_folder, file.name);
-            file.path = co_await choosing;
-            reserved.append(std::move(file));
-        } catch (...) {
-            m_taken.remove(file.name);
-            fail(file.index, file.entry.name, reasonOf(std::current_exception()));
-        }
+        file.path = freshStoredPath(file.name);
+        reserved.append(std::move(file));
     }
     if (reserved.isEmpty())
         co_return reserved;

@@ -55,6 +55,8 @@ private:
     QCoro::Task<> storeGroup(QList<Prepared> prepared);
     QCoro::Task<std::optional<Prepared>> prepare(int index, ImportEntry entry);
     QCoro::Task<> readFolderNames();
+    // A random stored path that no file of the folder's listing has.
+    QString freshStoredPath(const QString &name);
     // Gives the group stored paths, then files their keys and their names; the files that got all three.
     QCoro::Task<QList<Prepared>> reserve(QList<Prepared> prepared);
     // maybe: the write failed and what it may have left could not be removed.
@@ -71,6 +73,7 @@ private:
     bool m_cancelled = false;
     bool m_namesRead = false;
     QSet<QString> m_taken;
+    QSet<QString> m_storedNames;
     QList<std::tuple<int, QString, QString>> m_failures;
     ImportReport m_report;
     Progress m_progress;
