@@ -17,6 +17,10 @@ endif()
 find_program(QUELVIO_CCACHE ccache)
 if(QUELVIO_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QUELVIO_CCACHE})
+  # A precompiled header with its build time inside would never hit the cache.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endif()
 
 find_program(QUELVIO_MOLD mold)
