@@ -120,12 +120,8 @@ QCoro::Task<std::optional<QByteArray>> EncryptedJsonFile::write(PodSessionPtr se
             co_return std::nullopt;
         version = *written;
     } else {
-        PodFiles::WriteOptions options;
-        options.createAcl = m_createsAcl;
-        options.overwrite = true;
-        options.pathType = PathType::relativeToPod;
-        QCoro::Task<> writing = PodFiles::writePod(session, path(), text, options);
-        co_await writing;
+        QCoro::Task<std::optional<QByteArray>> writing = PodFiles::overwriteVersioned(session, url(*session), text, m_createsAcl);
+        version = *co_await writing;
     }
     QCoro::Task<> dropping = dropLegacy(session);
     co_await dropping;

@@ -137,6 +137,8 @@ private slots:
         QTest::newRow("applied, then hangs past the time-out") << Fault::applyThenHang();
         QTest::newRow("hangs past the time-out") << Fault::hang();
         QTest::newRow("connection reset") << Fault::reset();
+        QTest::newRow("cut off, the server keeps half") << Fault::cutBody(Fault::Cut::half);
+        QTest::newRow("cut off after a statement") << Fault::cutBody(Fault::Cut::statement);
     }
 
     // Whatever the write's fate, what the album shows is what the pod holds, and the result says which.

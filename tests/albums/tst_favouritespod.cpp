@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("applied, answer lost") << Fault::applyThenDrop();
         QTest::newRow("applied, then hangs past the time-out") << Fault::applyThenHang();
         QTest::newRow("hangs past the time-out") << Fault::hang();
+        QTest::newRow("cut off, the server keeps half") << Fault::cutBody(Fault::Cut::half);
+        QTest::newRow("cut off after a statement") << Fault::cutBody(Fault::Cut::statement);
     }
 
     void writesUnderFaults()

@@ -25,6 +25,7 @@ using QuelvioTest::Fault;
 using QuelvioTest::runTask;
 
 Q_DECLARE_METATYPE(QuelvioTest::Fault)
+Q_DECLARE_METATYPE(QuelvioTest::Fault::Cut)
 
 namespace {
 
@@ -138,10 +139,26 @@ QString escaped(const QString &text)
     return QRegularExpression::escape(text);
 }
 
+// The sign-in of the user for quelvio-pod, written to a file in the folder; its path.
+QString writeProfile(const GrantTestPods::User &user, const QString &folder)
+{
+    QFile profile(folder + "/profile-" + QString::number(qHash(user.webId())) + ".json");
+    if (!profile.open(QIODevice::WriteOnly))
+        qFatal("could not write %s", qPrintable(profile.fileName()));
+    profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
+                      .toJson());
+    return profile.fileName();
+}
+
 } // namespace
 
 class TestMediaImport : public QObject {
     Q_OBJECT
+    QTemporaryDir m_profiles;
+    // One library that rows add to, with what they imported.
+    GrantTestPods::User m_library;
+    LocalFiles m_files;
+    QList<ImportEntry> m_imported;
 private slots:
     void initTestCase() { setAppDirName("quelvio"); }
 
@@ -276,6 +293,88 @@ private slots:
         QCOMPARE(fresh->names().tables().names.size(), added.size() + 1);
     }
 
+    // The upload of the key file or of the names table is cut off and the server keeps part of
+    // it, with the importer alive or killed right then: every photo imported before still opens
+    // with its name, the batch's report tells the truth, and the next unlock leaves no copy behind.
+    void earlierPhotosSurviveACutOffUpload_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<Fault::Cut>("cut");
+        QTest::addColumn<bool>("killed");
+        const QList<std::pair<const char *, QString>> steps{
+            {"key file", '/' + escaped(getIndKeyPath()) + '$'},
+            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$"},
+        };
+        for (const auto &[step, pattern] : steps) {
+            for (const bool killed : {false, true}) {
+                const char *how = killed ? "killed" : "alive";
+                QTest::addRow("%s, mid-statement, %s", step, how) << pattern << Fault::Cut::half << killed;
+                QTest::addRow("%s, after a statement, %s", step, how) << pattern << Fault::Cut::statement << killed;
+            }
+        }
+    }
+
+    void earlierPhotosSurviveACutOffUpload()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(Fault::Cut, cut);
+        QFETCH(bool, killed);
+        if (!m_library.session) {
+            m_library = GrantTestPods::createUser("importcut", securityKey);
+            MediaImporter importer(openStorage(m_library), getDataDirPath());
+            QList<ImportEntry> earlier;
+            for (int i = 0; i < 8; ++i)
+                earlier.append(m_files.photo(QStringLiteral("earlier%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200)));
+            const ImportReport report = runTask(importer.run(earlier), 60s);
+            QCOMPARE(report.added.size(), earlier.size());
+            m_imported = earlier;
+        }
+        const QString tag = QString::number(m_imported.size());
+        const QList<ImportEntry> batch{m_files.photo("new" + tag + "a.jpg", Qt::red), m_files.photo("new" + tag + "b.jpg", Qt::green)};
+
+        QuelvioTest::FaultProxy proxy;
+        const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(m_library.account.podRoot).path()) + pattern.mid(1),
+                                              Fault::cutBody(cut, killed).nth(1));
+        QStringList added;
+        if (killed) {
+            QTemporaryDir folder;
+            for (const ImportEntry &entry : batch)
+                QFile::copy(entry.localPath, folder.filePath(entry.name));
+            QProcess tool;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QUELVIO_SECURITY_KEY", securityKey);
+            tool.setProcessEnvironment(environment);
+            tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(m_library, folder.path()), "import", folder.path()});
+            QVERIFY(proxy.waitForHit(rule, 1, 60s));
+            tool.kill();
+            QVERIFY(tool.waitForFinished(10'000));
+        } else {
+            MediaImporter importer(openStorage(m_library), getDataDirPath());
+            const ImportReport report = runTask(importer.run(batch), 60s);
+            QVERIFY(proxy.hits(rule) > 0);
+            for (const ImportEntry &entry : batch) {
+                if (!namesOf(report.failures).contains(entry.name))
+                    added.append(entry.name);
+            }
+        }
+        proxy.clear();
+
+        const QMap<QString, MediaItem> library = listed(m_library);
+        auto fresh = openStorage(m_library);
+        for (const ImportEntry &entry : m_imported) {
+            QVERIFY2(library.contains(entry.name), qPrintable(entry.name + " is gone"));
+            QCOMPARE(runTask(fresh->readBytes(library[entry.name])), bytesOf(entry));
+        }
+        for (const ImportEntry &entry : batch) {
+            if (added.contains(entry.name) || (killed && library.contains(entry.name)))
+                QCOMPARE(runTask(fresh->readBytes(library[entry.name])), bytesOf(entry));
+            if (added.contains(entry.name))
+                m_imported.append(entry);
+        }
+        QVERIFY2(!library.contains("unnamed"), "a stored photo lost its name");
+        QCOMPARE(GrantTestPods::pendingRewrites(m_library), QStringList());
+    }
+
     // quelvio-pod is killed while one request of its import hangs, before or after the server took
     // it in: the library lists only files it can name and read.
     void theProcessDiesBetweenWrites_data()
@@ -303,11 +402,6 @@ private slots:
         LocalFiles files;
         for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"two.jpg", Qt::green}, {"three.jpg", Qt::blue}})
             QFile::rename(files.photo(name, colour).localPath, files.root() + u'/' + name);
-        QFile profile(files.root() + "/profile.json");
-        QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
-                          .toJson());
-        profile.close();
 
         QuelvioTest::FaultProxy proxy;
         const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(user.account.podRoot).path()) + pattern.mid(1), fault);
@@ -315,7 +409,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QUELVIO_SECURITY_KEY", securityKey);
         tool.setProcessEnvironment(environment);
-        tool.start(QUELVIO_POD_TOOL, {"--profile", profile.fileName(), "import", files.root()});
+        tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, m_profiles.path()), "import", files.root()});
         QVERIFY(proxy.waitForHit(rule, 1, 60s));
         tool.kill();
         QVERIFY(tool.waitForFinished(10'000));

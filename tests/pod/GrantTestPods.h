@@ -7,6 +7,8 @@
 #include "pod/grants/AclRules.h"
 #include "pod/grants/PermissionLog.h"
 #include "pod/keys/KeyManager.h"
+#include "pod/keys/RewriteRecord.h"
+#include "pod/resources/ContainerListing.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 #include "pod/flows/AuthDataManager.h"
@@ -89,6 +91,12 @@ inline QuelvioTest::HttpResponse anonymousGet(const QString &url)
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Cache-Control", "no-cache");
     return QuelvioTest::runTask(QuelvioTest::sendRequest(network, "GET", request));
+}
+
+// The records of rewrites not settled yet: none once every write is whole again.
+inline QStringList pendingRewrites(const User &user)
+{
+    return QuelvioTest::runTask(PodResources::getResourcesInContainer(user.session, user.url(RewriteRecord::folderPath()))).fileNames();
 }
 
 } // namespace GrantTestPods

@@ -85,6 +85,11 @@ private slots:
         for (const auto &[step, method, file] : keyChangeSteps()) {
             for (const auto &[what, fault] : faults)
                 QTest::addRow("%s: %s", step, what) << method << file << fault;
+            // Only an upload can be cut off on the way.
+            if (method != "PUT")
+                continue;
+            QTest::addRow("%s: cut off mid-statement", step) << method << file << Fault::cutBody(Fault::Cut::half);
+            QTest::addRow("%s: cut off after a statement", step) << method << file << Fault::cutBody(Fault::Cut::statement);
         }
     }
 
@@ -96,6 +101,9 @@ private slots:
         const GrantTestPods::User user = GrantTestPods::createUser("keychange", formerKey);
         runTask(PodFiles::writePod(user.session, "own.ttl", "<#a> <#b> \"own key\"."));
         runTask(PodFiles::writePod(user.session, "trip/folder.ttl", "<#a> <#b> \"folder key\".", {.inheritKeyFrom = "trip"}));
+        // Enough keys that a cut can fall between two of them.
+        for (int i = 0; i < 6; ++i)
+            runTask(PodFiles::writePod(user.session, QStringLiteral("more%1.ttl").arg(i), QStringLiteral("<#a> <#b> \"%1\".").arg(i)));
 
         QuelvioTest::FaultProxy proxy;
         proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
@@ -118,7 +126,10 @@ private slots:
             QCOMPARE(*opening, formerKey);
         QCOMPARE(runTask(PodFiles::readPod(next, "own.ttl")), QString("<#a> <#b> \"own key\"."));
         QCOMPARE(runTask(PodFiles::readPod(next, "trip/folder.ttl")), QString("<#a> <#b> \"folder key\"."));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(runTask(PodFiles::readPod(next, QStringLiteral("more%1.ttl").arg(i))), QStringLiteral("<#a> <#b> \"%1\".").arg(i));
         QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
+        QCOMPARE(GrantTestPods::pendingRewrites(user), QStringList());
 
         // The key that opened it opens it again, and the other one does not.
         const PodSessionPtr again = freshSession(user);

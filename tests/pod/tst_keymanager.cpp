@@ -310,9 +310,9 @@ private slots:
         QTest::addColumn<QuelvioTest::Fault>("fault");
         QTest::addColumn<int>("sent");
         QTest::newRow("as it is") << QuelvioTest::Fault() << 1;
-        // Sent again by the client and refused as out of date; read again, the file holds the
-        // batch's own keys, which stay in effect.
-        QTest::newRow("answer lost") << QuelvioTest::Fault::applyThenDrop().nth(1) << 3;
+        // Sent again by the client and refused as out of date: the file then holds the batch's
+        // own write, whole, so it is not written a third time.
+        QTest::newRow("answer lost") << QuelvioTest::Fault::applyThenDrop().nth(1) << 2;
     }
 
     void aBatchOfKeysIsFiledInOneWrite()

@@ -75,6 +75,14 @@ Fault Fault::truncateAnswer()
     return Fault(action("truncateAnswer"));
 }
 
+Fault Fault::cutBody(Cut where, bool holdClient)
+{
+    QJsonObject rule = action("cutBody");
+    rule.insert(QStringLiteral("cut"), where == Cut::half ? QStringLiteral("half") : QStringLiteral("statement"));
+    rule.insert(QStringLiteral("hold"), holdClient);
+    return Fault(rule);
+}
+
 Fault Fault::nth(int n) const
 {
     QJsonObject rule = m_rule;

@@ -38,6 +38,13 @@ public:
     // The server applies the request; its status and headers arrive, then half of its body, then
     // the connection closes.
     static Fault truncateAnswer();
+    // The request reaches the server with its full Content-Length but only part of its body, then
+    // both connections close, as when the network drops in the middle of an upload: half of the
+    // body, or up to the last Turtle statement of its first half (what still parses). With
+    // holdClient the client's connection stays open and unanswered instead: a client that is
+    // killed in mid-upload.
+    enum class Cut { half, statement };
+    static Fault cutBody(Cut where, bool holdClient = false);
 
     // Starts catching at the nth matching request (1 is the first) and catches that one only,
     // unless times() follows.

@@ -28,12 +28,13 @@ namespace {
 constexpr int maxConflictRetries = 5;
 constexpr int waitStepMsecs = 1000;
 
-std::pair<QByteArray, QByteArray> ifMatch(const QByteArray &etag)
-{
-    return {"If-Match", etag};
-}
 
 } // namespace
+
+GuardedRewrite::Stored KeyManager::storedVersion(const StoredKeyFile &file)
+{
+    return {file.text.toUtf8(), file.etag};
+}
 
 QCoro::Task<std::optional<KeyManager::StoredKeyFile>> KeyManager::fetchKeyFile(QString url)
 {
@@ -111,7 +112,7 @@ QCoro::Task<> KeyManager::reencryptTable(QByteArray fromMasterKey, QByteArray to
         for (const auto &[url, entry] : current.table)
             reencrypted[url] = encryptIndividualKey(entry.path, decryptIndividualKey(entry, fromMasterKey), toMasterKey);
         bool conflict = false;
-        QCoro::Task<> writing = writeIndividualKeyFile({reencrypted, current.etag, current.others}, conflict);
+        QCoro::Task<> writing = writeIndividualKeyFile({reencrypted, current.etag, current.stored, current.others}, conflict);
         co_await writing;
         session->ensureOpen();
         if (!conflict)
@@ -176,7 +177,7 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
             co_return; // this key opens neither side: verification says so
         // The individual keys are still the former ones: put the former key file back.
         QCoro::Task<bool> restoring =
-            KeyFileRequests::putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(journal.former, encUrl), ifMatch(current->etag));
+            KeyFileRequests::replaceKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(journal.former, encUrl), storedVersion(*current));
         if (!co_await restoring)
             throw KeyFilesChangedError(QStringLiteral("The keys of this pod changed meanwhile; try again."));
         QUELVIO_LOG << "Undid the change of the security key that an earlier run began";
@@ -220,8 +221,7 @@ QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey
     const QByteArray sealIv = Crypto::randomBytes(Crypto::ivBytes);
     const KeyChangeJournal::Journal journal{former, QString::fromLatin1(Crypto::aesCtrEncrypt(derived.masterKey, sealIv, currentMasterKey).toBase64()),
                                             QString::fromLatin1(sealIv.toBase64())};
-    QCoro::Task<bool> journalling = KeyFileRequests::putKeyFile(session, journalUrl, KeyChangeJournal::write(journal, journalUrl),
-                                                                {"If-None-Match", "*"});
+    QCoro::Task<bool> journalling = KeyFileRequests::replaceKeyFile(session, journalUrl, KeyChangeJournal::write(journal, journalUrl), std::nullopt);
     if (!co_await journalling)
         throw KeyFilesChangedError(QStringLiteral("Another change of the security key is under way; try again in a minute."));
     session->ensureOpen();
@@ -278,8 +278,8 @@ QCoro::Task<> KeyManager::rewriteKeys(QByteArray formerMasterKey, QByteArray new
 {
     const PodSessionPtr session = this->session();
     const QString encUrl = encKeyUrl();
-    QCoro::Task<bool> writingKeys = KeyFileRequests::putKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl),
-                                                                ifMatch(current.etag));
+    QCoro::Task<bool> writingKeys =
+        KeyFileRequests::replaceKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(renewed, encUrl), storedVersion(current));
     if (!co_await writingKeys)
         throw KeyFilesChangedError(QStringLiteral("The keys of this pod changed meanwhile; unlock it again."));
     session->ensureOpen();

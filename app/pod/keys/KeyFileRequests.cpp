@@ -29,4 +29,21 @@ QCoro::Task<bool> putKeyFile(PodSessionPtr session, QString url, QString turtle,
     throw PodError(QStringLiteral("Failed to create resource!\nURL: %1\nERROR: %2").arg(url, PodHttpClient::excerpt(response.body)));
 }
 
+QCoro::Task<bool> replaceKeyFile(PodSessionPtr session, QString url, QString turtle, std::optional<GuardedRewrite::Stored> former)
+{
+    const QByteArray body = turtle.toUtf8();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QCoro::Task<std::optional<QByteArray>> writing = GuardedRewrite::replace(session, url, former, body);
+        if (co_await writing)
+            co_return true;
+        if (former)
+            co_return false;
+        // A first version of the file cut off on the way has been taken away again: try once more.
+        QCoro::Task<std::optional<GuardedRewrite::Stored>> checking = GuardedRewrite::fetch(session, url);
+        if (co_await checking)
+            co_return false;
+    }
+    co_return false;
+}
+
 } // namespace KeyFileRequests

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pod/errors/PodErrors.h"
+#include "pod/keys/GuardedRewrite.h"
 #include "pod/keys/KeyDerivation.h"
 #include "pod/transport/PodSession.h"
 
@@ -17,6 +18,11 @@ QCoro::Task<KeyDerivation::DerivedKeys> deriveVersion2(QString securityKey, QByt
 // PUT of a key file; `condition` is an If-Match or If-None-Match header, or none. False on 412:
 // someone else changed (or made) the file first.
 QCoro::Task<bool> putKeyFile(PodSessionPtr session, QString url, QString turtle, std::pair<QByteArray, QByteArray> condition);
+
+// Writes a key file (or the record of a key change) in place of `former` (none: creates it), so that
+// a write cut off on the way is undone (GuardedRewrite). False when the file changed, or was
+// made, since.
+QCoro::Task<bool> replaceKeyFile(PodSessionPtr session, QString url, QString turtle, std::optional<GuardedRewrite::Stored> former);
 
 } // namespace KeyFileRequests
 

@@ -78,6 +78,10 @@ QCoro::Task<KeyFiles::EncryptionKeyFile> KeyManager::loadEncryptionKeyFile()
 QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
 {
     const PodSessionPtr session = this->session();
+    // Writes cut off on the way go first: the key files read below must be whole.
+    QCoro::Task<> repairing = GuardedRewrite::settleAll(session);
+    co_await repairing;
+    session->ensureOpen();
     QCoro::Task<> settling = settleKeyChange(securityKey);
     co_await settling;
     session->ensureOpen();
@@ -255,17 +259,31 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
     const PodSessionPtr session = this->session();
     const QString url = indKeyUrl();
     const QString owner = webId();
-    QCoro::Task<std::optional<StoredKeyFile>> reading = fetchKeyFile(url);
-    const std::optional<StoredKeyFile> stored = co_await reading;
-    if (!stored)
-        co_return IndividualKeyFile{};
     auto urlOfPath = [&owner](const QString &path) {
         return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
     };
-    IndividualKeyFile file;
-    file.table = KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath, &file.others);
-    file.etag = stored->etag;
-    co_return file;
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<StoredKeyFile>> reading = fetchKeyFile(url);
+            const std::optional<StoredKeyFile> stored = co_await reading;
+            if (!stored)
+                co_return IndividualKeyFile{};
+            IndividualKeyFile file;
+            file.table = KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath, &file.others);
+            file.etag = stored->etag;
+            file.stored = stored->text.toUtf8();
+            co_return file;
+        } catch (const SessionEndedError &) {
+            throw;
+        } catch (const PodError &) {
+            failure = std::current_exception();
+        }
+        // Another installation's upload of it may have been cut off: put that right first.
+        QCoro::Task<bool> settling = GuardedRewrite::settle(session, url);
+        if (attempt > 0 || !co_await settling)
+            std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<> KeyManager::loadIndividualKeys()
@@ -306,9 +324,11 @@ QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
 QCoro::Task<> KeyManager::writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict)
 {
     const PodSessionPtr session = this->session();
-    const std::pair<QByteArray, QByteArray> condition =
-        file.etag.isEmpty() ? std::pair<QByteArray, QByteArray>("If-None-Match", "*") : std::pair<QByteArray, QByteArray>("If-Match", file.etag);
-    QCoro::Task<bool> writing = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl(), file.others), condition);
+    std::optional<GuardedRewrite::Stored> former;
+    if (!file.etag.isEmpty())
+        former = GuardedRewrite::Stored{file.stored, file.etag};
+    QCoro::Task<bool> writing =
+        KeyFileRequests::replaceKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile(file.table, indKeyUrl(), file.others), former);
     conflict = !co_await writing;
     session->ensureOpen();
 }
@@ -449,13 +469,13 @@ QCoro::Task<> KeyManager::initPodKeys(QString securityKey)
                                                QString::fromLatin1(Crypto::aesCbcEncrypt(derived.masterKey, iv, privatePem).toBase64()),
                                                QString::fromLatin1(salt.toBase64()), 2};
         // Never over an existing key file: that would strand every file encrypted under it.
-        QCoro::Task<bool> writingKeys = KeyFileRequests::putKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingKeys = KeyFileRequests::replaceKeyFile(session, encKeyUrl(), KeyFiles::writeEncryptionKeyFile(file, encKeyUrl()), std::nullopt);
         if (!co_await writingKeys) {
             QCoro::Task<> completing = completeSetUp(securityKey);
             co_await completing;
             co_return;
         }
-        QCoro::Task<bool> writingTable = KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+        QCoro::Task<bool> writingTable = KeyFileRequests::replaceKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), std::nullopt);
         co_await writingTable;
         session->ensureOpen();
         const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());
@@ -498,7 +518,7 @@ QCoro::Task<> KeyManager::completeSetUp(QString securityKey)
     const QByteArray privatePem = co_await unlocking;
     session->ensureOpen();
     QCoro::Task<bool> writingTable =
-        KeyFileRequests::putKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), {"If-None-Match", "*"});
+        KeyFileRequests::replaceKeyFile(session, indKeyUrl(), KeyFiles::writeIndividualKeyFile({}, indKeyUrl()), std::nullopt);
     co_await writingTable;
     session->ensureOpen();
     const QString pubKeyUrl = getFileUrl(getPubKeyPath(), webId());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AsyncLock.h"
+#include "pod/keys/GuardedRewrite.h"
 #include "pod/keys/KeyFiles.h"
 #include "pod/transport/PodSession.h"
 
@@ -73,6 +74,7 @@ private:
     struct IndividualKeyFile {
         KeyFiles::IndividualKeyTable table;
         QByteArray etag; // empty when the file did not exist
+        QByteArray stored; // the bytes as read
         // What another version wrote that the table has no place for; written back as it was.
         TripleMap others;
     };
@@ -99,6 +101,7 @@ private:
         qint64 ageSecs = -1;
     };
     QCoro::Task<std::optional<StoredKeyFile>> fetchKeyFile(QString url);
+    [[nodiscard]] static GuardedRewrite::Stored storedVersion(const StoredKeyFile &file);
     QCoro::Task<bool> deleteKeyFile(QString url);
     // The change of the key, journalled so that a change cut short at any point leaves a pod
     // that one of the two keys opens (see KeyChangeJournal).

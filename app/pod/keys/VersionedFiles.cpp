@@ -1,68 +1,87 @@
 #include "pod/keys/VersionedFiles.h"
 
-#include "core/Log.h"
 #include "pod/errors/PodErrors.h"
+#include "pod/keys/GuardedRewrite.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 
 namespace PodFiles {
 namespace {
 
-[[noreturn]] void refuse(const QString &action, const QString &url, const PodResponse &response)
-{
-    QUELVIO_WARN << action << ' ' << url << " answered HTTP " << response.status;
-    if (response.status == 401 || response.status == 403)
-        throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
-    throw PodError(QStringLiteral("The server answered %1 to %2 %3: %4")
-                       .arg(QString::number(response.status), action, url, PodHttpClient::excerpt(response.body)));
-}
+constexpr int maxOverwriteAttempts = 5;
 
 } // namespace
 
 QCoro::Task<std::optional<VersionedText>> readVersioned(PodSessionPtr session, QString url)
 {
-    QCoro::Task<PodResponse> getting = session->send({"GET", QUrl(url), {{"Accept", "text/turtle"}}, {}});
-    PodResponse response = co_await getting;
-    if (response.status == 404)
-        co_return std::nullopt;
-    if (response.status != 200)
-        refuse(QStringLiteral("GET"), url, response);
-    const QByteArray etag = response.header("ETag");
-    QCoro::Task<QByteArray> opening = openStored(session, url, std::move(response.body));
-    co_return VersionedText{QString::fromUtf8(co_await opening), etag};
+    for (int attempt = 0;; ++attempt) {
+        QCoro::Task<std::optional<GuardedRewrite::Stored>> getting = GuardedRewrite::fetch(session, url);
+        std::optional<GuardedRewrite::Stored> stored = co_await getting;
+        if (!stored)
+            co_return std::nullopt;
+        std::exception_ptr failure;
+        try {
+            // Every version of these files is encrypted: anything else is what a cut left.
+            if (!KeyFiles::readEncryptedFile(stored->bytes, url))
+                throw PodError(QStringLiteral("The file %1 is damaged.").arg(extractResourcePathFromUrl(url)));
+            QCoro::Task<QByteArray> opening = openStored(session, url, std::move(stored->bytes));
+            co_return VersionedText{QString::fromUtf8(co_await opening), stored->etag};
+        } catch (const SessionEndedError &) {
+            throw;
+        } catch (const QuelvioError &) {
+            failure = std::current_exception();
+        }
+        // A file that does not open may be what a write cut off on the way left: put it right.
+        QCoro::Task<bool> settling = GuardedRewrite::settle(session, url);
+        if (attempt > 0 || !co_await settling)
+            std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> writeVersioned(PodSessionPtr session, QString url, QString text, QByteArray etag, bool createAcl)
 {
+    std::optional<GuardedRewrite::Stored> former;
+    if (!etag.isEmpty()) {
+        QCoro::Task<std::optional<GuardedRewrite::Stored>> reading = GuardedRewrite::fetch(session, url);
+        former = co_await reading;
+        if (!former || former->etag != etag)
+            co_return std::nullopt;
+    }
     QCoro::Task<FileKey> choosing = fileKeyForWrite(session, url);
     const FileKey key = co_await choosing;
-    PodRequest request{"PUT", QUrl(url), {{"Content-Type", "text/turtle"}}, sealFile(key.key, text.toUtf8(), url)};
-    request.headers.append(etag.isEmpty() ? std::pair<QByteArray, QByteArray>{"If-None-Match", "*"}
-                                          : std::pair<QByteArray, QByteArray>{"If-Match", etag});
-    std::optional<PodResponse> response;
+    std::optional<QByteArray> written;
     std::exception_ptr failed;
     try {
-        QCoro::Task<PodResponse> putting = session->send(request);
-        response = co_await putting;
+        QCoro::Task<std::optional<QByteArray>> writing = GuardedRewrite::replace(session, url, former, sealFile(key.key, text.toUtf8(), url));
+        written = co_await writing;
     } catch (...) {
         failed = std::current_exception();
     }
-    const bool stored = response && response->status >= 200 && response->status < 300;
-    if (!stored && key.madeNow) {
+    if (!written && key.madeNow) {
         QCoro::Task<> forgetting = forgetUnusedKey(session, url);
         co_await forgetting;
     }
     if (failed)
         std::rethrow_exception(failed);
-    if (response->status == 412)
+    if (!written)
         co_return std::nullopt;
-    if (!stored)
-        refuse(QStringLiteral("PUT"), url, *response);
     if (createAcl) {
         QCoro::Task<> protecting = writeOwnerAclIfMissing(session, url, true);
         co_await protecting;
     }
-    co_return response->header("ETag");
+    co_return written;
+}
+
+QCoro::Task<std::optional<QByteArray>> overwriteVersioned(PodSessionPtr session, QString url, QString text, bool createAcl)
+{
+    for (int attempt = 0; attempt < maxOverwriteAttempts; ++attempt) {
+        QCoro::Task<std::optional<GuardedRewrite::Stored>> reading = GuardedRewrite::fetch(session, url);
+        const std::optional<GuardedRewrite::Stored> current = co_await reading;
+        QCoro::Task<std::optional<QByteArray>> writing = writeVersioned(session, url, text, current ? current->etag : QByteArray(), createAcl);
+        if (std::optional<QByteArray> written = co_await writing)
+            co_return written;
+    }
+    throw PodError(QStringLiteral("%1 kept changing while it was written; try again.").arg(url));
 }
 
 } // namespace PodFiles

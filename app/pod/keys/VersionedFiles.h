@@ -22,8 +22,12 @@ struct VersionedText {
 QCoro::Task<std::optional<VersionedText>> readVersioned(PodSessionPtr session, QString url);
 
 // Encrypts the text with the file's own key and stores it if the file is still at `etag` (an
-// empty etag: if no file exists yet). The new version (empty when the server named none), or
+// empty etag: if no file exists yet), so that a write cut off on the way is undone (GuardedRewrite). The new version (empty when the server named none), or
 // none when the server refuses because the file changed.
 QCoro::Task<std::optional<QByteArray>> writeVersioned(PodSessionPtr session, QString url, QString text, QByteArray etag, bool createAcl);
+
+// Stores the text whatever version the file is at, one version at a time: never over a change
+// made between reading the version and writing.
+QCoro::Task<std::optional<QByteArray>> overwriteVersioned(PodSessionPtr session, QString url, QString text, bool createAcl);
 
 } // namespace PodFiles

@@ -15,7 +15,7 @@
 // A rule: {"method": "GET" or "" for any, "path": regex on the request path (no query),
 //   "skip": matching requests let through first, "times": how many it then catches (0: all),
 //   "action": one of the keys of `actions` below, and for "respond" "status", "headers" ([[name, value]]),
-//   "body"; for "delay" "delayMs"}.
+//   "body"; for "delay" "delayMs"; for "cutBody" "cut" and "hold"}.
 // Every request is counted by every rule that matches it, whichever rule catches it: the first rule,
 // in the order added, whose window it falls in. A hit counts once the fault has taken effect.
 const fs = require('node:fs');
@@ -94,6 +94,35 @@ const actions = {
   reset: (req, res, rule) => { req.socket.resetAndDestroy(); countHit(rule); },
   applyThenDrop: (req, res, rule) => applyThen(req, res, rule, () => req.socket.destroy()),
   applyThenHang: (req, res, rule) => applyThen(req, res, rule, () => {}),
+  // The request goes on with its full Content-Length but only part of its body, then both
+  // connections close: a dropped network in the middle of an upload. "cut": "half" sends half of
+  // the body, "statement" stops after the last Turtle statement (" .\n") of its first half. With
+  // "hold" the client's connection stays open, unanswered: a client killed in mid-upload.
+  cutBody: (req, res, rule) => {
+    const chunks = [];
+    req.on('data', (chunk) => chunks.push(chunk));
+    req.on('end', () => {
+      const body = Buffer.concat(chunks);
+      let at = body.length >> 1;
+      if (rule.cut === 'statement') {
+        const end = body.subarray(0, at).lastIndexOf(' .\n');
+        if (end >= 0) at = end + 3;
+      }
+      const upstream = http.request({
+        host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
+        headers: req.rawHeaders, setHost: false, agent: false,
+      });
+      upstream.on('error', () => {});
+      upstream.on('response', (answer) => answer.resume());
+      upstream.flushHeaders();
+      // Bytes handed to the kernel before the close still reach the server, ahead of the end.
+      upstream.write(body.subarray(0, at), () => {
+        upstream.socket.destroy();
+        if (!rule.hold) req.socket.destroy();
+        countHit(rule);
+      });
+    });
+  },
   // The server's status and headers, then half of its body, then the connection closes.
   truncateAnswer: (req, res, rule) => forward(req, res, (answer) => {
     const chunks = [];
@@ -142,6 +171,8 @@ function parseRule(asked) {
     headers: asked.headers || [],
     body: asked.body || '',
     delayMs: asked.delayMs || 0,
+    cut: asked.cut || 'half',
+    hold: Boolean(asked.hold),
     matches: 0,
     hits: 0,
     seen: [],
