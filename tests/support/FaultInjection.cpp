@@ -70,6 +70,11 @@ Fault Fault::applyThenHang()
     return Fault(action("applyThenHang"));
 }
 
+Fault Fault::cutBody()
+{
+    return Fault(action("cutBody"));
+}
+
 Fault Fault::truncateAnswer()
 {
     return Fault(action("truncateAnswer"));

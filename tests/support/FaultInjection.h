@@ -31,10 +31,14 @@ public:
     static Fault hang();
     // Resets the connection before the server sees the request.
     static Fault reset();
-    // The server applies the request; then the connection closes without its answer.
+    // The server applies the whole request, even when the client gives up meanwhile; then the
+    // connection closes without its answer.
     static Fault applyThenDrop();
-    // The server applies the request; then the answer never comes.
+    // The server applies the whole request, even when the client gives up meanwhile; then the
+    // answer never comes.
     static Fault applyThenHang();
+    // The server gets the request's head and half of its body; then both connections are cut.
+    static Fault cutBody();
     // The server applies the request; its status and headers arrive, then half of its body, then
     // the connection closes.
     static Fault truncateAnswer();
@@ -84,7 +88,8 @@ public:
     void clear();
 
     // How often the rule's fault took effect: for applyThenDrop and applyThenHang once the server
-    // has answered, for hang once the whole request has arrived.
+    // has answered, for hang once the whole request has arrived, for cutBody once both
+    // connections are cut.
     [[nodiscard]] int hits(int id);
     // Every request the rule matched, caught or not, oldest first (the last 50).
     [[nodiscard]] QList<SeenRequest> seen(int id);

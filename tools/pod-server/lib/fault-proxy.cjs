@@ -48,12 +48,17 @@ function countHit(rule) {
   rule.waiters = rule.waiters.filter((waiter) => !waiter(rule));
 }
 
+// A request to the server with the client request's method, path and headers.
+function toServer(req, onAnswer, through = agent) {
+  return http.request({
+    host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
+    headers: req.rawHeaders, setHost: false, agent: through,
+  }, onAnswer);
+}
+
 // Sends the request on to the server; `onAnswer` receives the server's response instead of the client.
 function forward(req, res, onAnswer) {
-  const upstream = http.request({
-    host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
-    headers: req.rawHeaders, setHost: false, agent,
-  }, (answer) => {
+  const upstream = toServer(req, (answer) => {
     if (onAnswer) return onAnswer(answer);
     res.writeHead(answer.statusCode, answer.statusMessage, answer.rawHeaders);
     answer.pipe(res);
@@ -64,12 +69,44 @@ function forward(req, res, onAnswer) {
   req.pipe(upstream);
 }
 
-// Forwards, lets the server finish, then keeps its answer from the client.
+// Reads the whole request, lets the server apply it, then keeps its answer from the client. The
+// server gets the request on a connection of the proxy's own, so a client that gives up meanwhile
+// (its time-out) cannot cut the request short; one that leaves before sending all of it sends none.
 function applyThen(req, res, rule, after) {
-  forward(req, res, (answer) => {
-    answer.resume();
-    answer.on('end', () => { after(); countHit(rule); });
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => {
+    const upstream = toServer(req, (answer) => {
+      answer.resume();
+      answer.on('end', () => { after(); countHit(rule); });
+    });
+    upstream.on('error', () => req.socket.destroy());
+    upstream.end(Buffer.concat(chunks));
   });
+}
+
+// Sends the server the request's head and the first half of its body, then cuts both connections.
+function cutBody(req, res, rule) {
+  const half = Number(req.headers['content-length'] || 0) >> 1;
+  const upstream = toServer(req, undefined, false);
+  upstream.on('error', () => {});
+  const cut = () => {
+    upstream.destroy();
+    req.socket.resetAndDestroy();
+    countHit(rule);
+  };
+  if (half === 0) {
+    upstream.flushHeaders();
+    return cut();
+  }
+  let sent = 0;
+  req.on('data', (chunk) => {
+    if (sent >= half) return;
+    const part = chunk.subarray(0, half - sent);
+    sent += part.length;
+    upstream.write(part, () => { if (sent >= half) cut(); });
+  });
+  return undefined;
 }
 
 const actions = {
@@ -94,6 +131,7 @@ const actions = {
   reset: (req, res, rule) => { req.socket.resetAndDestroy(); countHit(rule); },
   applyThenDrop: (req, res, rule) => applyThen(req, res, rule, () => req.socket.destroy()),
   applyThenHang: (req, res, rule) => applyThen(req, res, rule, () => {}),
+  cutBody,
   // The server's status and headers, then half of its body, then the connection closes.
   truncateAnswer: (req, res, rule) => forward(req, res, (answer) => {
     const chunks = [];
