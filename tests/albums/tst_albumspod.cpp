@@ -145,7 +145,11 @@ private slots:
     void writesUnderFaults()
     {
         QFETCH(Fault, fault);
-        const GrantTestPods::User user = GrantTestPods::createUser("albums", securityKey);
+        // The rows share one account, each starting without albums.
+        if (!m_faultsUser)
+            m_faultsUser = GrantTestPods::createUser("albums", securityKey);
+        const GrantTestPods::User &user = *m_faultsUser;
+        GrantTestPods::removeFiles(user, user.dataUrl("albums/"));
         const auto storage = openStorage(user);
         storage->session()->http().setTimeoutCap(2000);
         const auto albums = loadedAlbums(storage);
@@ -154,8 +158,10 @@ private slots:
         bool saved = false;
         {
             QuelvioTest::FaultProxy proxy;
-            proxy.addRule("PUT", QUrl(albums->fileUrlOf("Trip")), fault.nth(1));
+            const int rule = proxy.addRule("PUT", QUrl(albums->fileUrlOf("Trip")), fault.nth(1));
             saved = runTask(albums->add("Trip", {photo("b.jpg")}), std::chrono::seconds(30));
+            // The server may still be at work when the write has given up.
+            QVERIFY(proxy.waitForHit(rule, 1, std::chrono::seconds(30)));
         }
         QCOMPARE(albums->members("Trip"), (saved ? Paths{a, b} : Paths{a}));
         QCOMPARE(saved, albums->error().isEmpty());
@@ -313,6 +319,9 @@ private slots:
         QVERIFY(!runTask(albums.create("Mine")));
         QVERIFY(albums.names().isEmpty());
     }
+
+private:
+    std::optional<GrantTestPods::User> m_faultsUser;
 };
 
 QTEST_GUILESS_MAIN(TestAlbumsPod)

@@ -91,7 +91,11 @@ private slots:
     void writesUnderFaults()
     {
         QFETCH(Fault, fault);
-        const GrantTestPods::User user = GrantTestPods::createUser("hearts", securityKey);
+        // The rows share one account, each starting without favourites.
+        if (!m_faultsUser)
+            m_faultsUser = GrantTestPods::createUser("hearts", securityKey);
+        const GrantTestPods::User &user = *m_faultsUser;
+        GrantTestPods::removeFile(user, user.dataUrl("favourites.json.enc.ttl"));
         const auto storage = openStorage(user);
         storage->session()->http().setTimeoutCap(2000);
         const auto favourites = loadedFavourites(storage);
@@ -99,8 +103,10 @@ private slots:
         bool saved = false;
         {
             QuelvioTest::FaultProxy proxy;
-            proxy.addRule("PUT", QUrl(favourites->fileUrl()), fault.nth(1));
+            const int rule = proxy.addRule("PUT", QUrl(favourites->fileUrl()), fault.nth(1));
             saved = runTask(favourites->toggleAll({photo("b.jpg")}), std::chrono::seconds(30));
+            // The server may still be at work when the write has given up.
+            QVERIFY(proxy.waitForHit(rule, 1, std::chrono::seconds(30)));
         }
         QCOMPARE(favourites->paths(), (saved ? Paths{a, b} : Paths{a}));
         QCOMPARE(saved, favourites->error().isEmpty());
@@ -147,6 +153,9 @@ private slots:
         QCOMPARE(favourites.error(), QString("Your security key is needed to open favourites.json."));
         QVERIFY(favourites.paths().isEmpty());
     }
+
+private:
+    std::optional<GrantTestPods::User> m_faultsUser;
 };
 
 QTEST_GUILESS_MAIN(TestFavouritesPod)

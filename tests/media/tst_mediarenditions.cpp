@@ -236,7 +236,10 @@ private slots:
     void writesUnderFaults()
     {
         QFETCH(Fault, fault);
-        const GrantTestPods::User user = GrantTestPods::createUser("renditions", securityKey);
+        // The rows share one account: each starts by writing both renditions anew.
+        if (!m_faultsUser)
+            m_faultsUser = GrantTestPods::createUser("renditions", securityKey);
+        const GrantTestPods::User &user = *m_faultsUser;
         auto storage = openStorage(user);
         const QString path = storage->rootPath() + "/" + key + ".jpg.enc.ttl";
         runTask(MediaRenditions::savePhoto(storage, path, renditions("Before")));
@@ -278,6 +281,9 @@ private slots:
         runTask(MediaRenditions::savePhoto(storage, path, renditions("Y")));
         QCOMPARE(runTask(MediaRenditions::readSmall(openStorage(user), itemAt(*storage, path)))->picture, QByteArray("small Y"));
     }
+
+private:
+    std::optional<GrantTestPods::User> m_faultsUser;
 };
 
 QTEST_GUILESS_MAIN(TestMediaRenditions)

@@ -84,6 +84,22 @@ inline User createUser(const QString &prefix, const QString &securityKey = {})
     return user;
 }
 
+// The rows of a table share one account where they are independent, and each starts by removing
+// what the one before left: these remove a file, or every file of a folder, when there.
+inline void removeFile(const User &user, const QString &url)
+{
+    if (QuelvioTest::runTask(PodResources::checkResourceStatus(user.session, url)) != ResourceStatus::notExist)
+        QuelvioTest::runTask(PodResources::deleteResource(user.session, url, ResourceContentType::any));
+}
+
+inline void removeFiles(const User &user, const QString &folderUrl)
+{
+    if (QuelvioTest::runTask(PodResources::checkResourceStatus(user.session, folderUrl, false)) == ResourceStatus::notExist)
+        return;
+    for (const QString &name : QuelvioTest::runTask(PodResources::getResourcesInContainer(user.session, folderUrl)).fileNames())
+        QuelvioTest::runTask(PodResources::deleteResource(user.session, folderUrl + name, ResourceContentType::any));
+}
+
 // A request without credentials, as a stranger (or the pod server fetching a group) makes it.
 inline QuelvioTest::HttpResponse anonymousGet(const QString &url)
 {

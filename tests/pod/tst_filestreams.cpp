@@ -8,6 +8,7 @@
 #include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
+#include "pod/resources/PodResources.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(QuelvioTest::Fault)
 
 namespace {
+
+// What the pod holds after a failed or retried write.
+enum class Held { old, fresh, part };
 
 constexpr qint64 piece = EncryptingSource::pieceBytes;
 
@@ -67,6 +71,12 @@ void writeWhole(PodSessionPtr session, const QString &path, const QByteArray &co
     runTask(PodFiles::writePod(session, path, QString::fromLatin1(content), options), 60s);
 }
 
+// How a read reports the part of an upload that a server kept.
+QString damaged(const QString &url)
+{
+    return QString("The encrypted file %1 is damaged.").arg(url);
+}
+
 // The row's name as a file name, so each row has a file of its own.
 QString rowFile(const QString &folder)
 {
@@ -74,6 +84,8 @@ QString rowFile(const QString &folder)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Held)
 
 class TestFileStreams : public QObject {
     Q_OBJECT
@@ -135,20 +147,23 @@ private slots:
         QVERIFY(read == content);
     }
 
-    // Whatever happens to the upload, the pod holds the old file or the new one, never part of
-    // one; a retry restarts the upload with a fresh proof.
+    // What the pod holds after a fault is what the server made of what reached it: the old file,
+    // the new one, or, when the upload was cut off in its body, whatever part of it the server
+    // kept (Community Solid Server keeps part when it overwrites), which reads as a failure, never
+    // as content. A retry restarts the upload with a fresh proof.
     void writeFaults_data()
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("requests");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("reset once") << Fault::reset().times(1) << QString() << 2 << true;
-        QTest::newRow("answer lost") << Fault::applyThenDrop().times(1) << QString() << 2 << true;
-        QTest::newRow("reset twice") << Fault::reset().times(2) << "PodUnreachableError" << 2 << false;
-        QTest::newRow("refused") << Fault::respond(500, {}, "boom") << "PodError" << 1 << false;
-        QTest::newRow("hangs") << Fault::hang() << "PodUnreachableError" << 1 << false;
-        QTest::newRow("applied, answer hangs") << Fault::applyThenHang() << "PodUnreachableError" << 1 << true;
+        QTest::addColumn<Held>("held");
+        QTest::newRow("reset once") << Fault::reset().times(1) << QString() << 2 << Held::fresh;
+        QTest::newRow("answer lost") << Fault::applyThenDrop().times(1) << QString() << 2 << Held::fresh;
+        QTest::newRow("reset twice") << Fault::reset().times(2) << "PodUnreachableError" << 2 << Held::old;
+        QTest::newRow("refused") << Fault::respond(500, {}, "boom") << "PodError" << 1 << Held::old;
+        QTest::newRow("hangs") << Fault::hang() << "PodUnreachableError" << 1 << Held::old;
+        QTest::newRow("applied, answer hangs") << Fault::applyThenHang() << "PodUnreachableError" << 1 << Held::fresh;
+        QTest::newRow("body cut off twice") << Fault::cutBody().times(2) << "PodUnreachableError" << 2 << Held::part;
     }
 
     void writeFaults()
@@ -156,11 +171,13 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QString, failure);
         QFETCH(int, requests);
-        QFETCH(bool, replaced);
+        QFETCH(Held, held);
         const QString path = rowFile("streams/faults/");
+        const QString url = generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId());
         const QByteArray old = contentOf(piece + 11), fresh = contentOf(2 * piece + 5);
         writeWhole(m_session, path, old);
-        const int rule = m_proxy->addRule("PUT", QUrl(generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId())), fault);
+        const QByteArray oldStored = runTask(PodResources::getResource(m_session, url));
+        const int rule = m_proxy->addRule("PUT", QUrl(url), fault);
         m_session->http().setTimeoutCap(1500);
 
         QString found;
@@ -170,17 +187,33 @@ private slots:
             found = error.className();
         }
         QCOMPARE(found, failure);
+        // The server may still be at work after the client has given up: each fault has taken
+        // effect only once the proxy counts it.
+        QVERIFY(m_proxy->waitForHit(rule, fault.rule().value("times").toInt(requests), 30s));
         const QList<QuelvioTest::SeenRequest> seen = m_proxy->seen(rule);
         QCOMPARE(seen.size(), requests);
         if (requests == 2)
             QVERIFY(seen[0].header("DPoP") != seen[1].header("DPoP"));
         m_proxy->clear();
         m_session->http().setTimeoutCap(0);
-        QVERIFY(readWhole(m_session, path) == (replaced ? fresh : old));
+        if (held == Held::part) {
+            // The cut requests reach the server's storage after the proxy has cut them.
+            QTRY_VERIFY_WITH_TIMEOUT(runTask(PodResources::getResource(m_session, url)) != oldStored, 30'000);
+            try {
+                readWhole(m_session, path);
+                QFAIL("part of an upload read as content");
+            } catch (const PodError &error) {
+                QCOMPARE(error.message(), damaged(url));
+            }
+        } else {
+            QVERIFY(readWhole(m_session, path) == (held == Held::fresh ? fresh : old));
+        }
     }
 
-    // Content that runs short fails the write with the reason, and the old file stays.
-    void shortContentLeavesTheOldFile()
+    // Content that runs short fails the write with the reason. The upload has then been cut off in
+    // its body: the pod holds the old file until the server has taken in what reached it, and then
+    // the part it kept, which reads as damaged. Nothing else ever reads back.
+    void shortContentFailsTheWrite()
     {
         const QString path = "streams/short.enc.ttl";
         const QByteArray old = contentOf(1000), fresh = contentOf(piece + 100);
@@ -192,7 +225,11 @@ private slots:
             QVERIFY2(error.message().contains(QString("the data ended after %1 of %2 bytes").arg(fresh.size()).arg(fresh.size() + 1)),
                      qPrintable(error.text()));
         }
-        QVERIFY(readWhole(m_session, path) == old);
+        try {
+            QVERIFY(readWhole(m_session, path) == old);
+        } catch (const PodError &error) {
+            QCOMPARE(error.message(), damaged(generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId())));
+        }
     }
 
     // An answer cut short is read again with a fresh proof, and the sink gets each byte once.

@@ -106,7 +106,7 @@ private slots:
             runTask(PodFiles::writePod(user.session, QStringLiteral("more%1.ttl").arg(i), QStringLiteral("<#a> <#b> \"%1\".").arg(i)));
 
         QuelvioTest::FaultProxy proxy;
-        proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
+        const int rule = proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
         const PodSessionPtr changing = freshSession(user);
         changing->http().setTimeoutCap(2000);
         QString outcome;
@@ -115,6 +115,8 @@ private slots:
         } catch (const QuelvioError &failure) {
             outcome = failure.message();
         }
+        // The server may still be at work on a request the change has given up on.
+        QVERIFY(proxy.waitForHit(rule, 1, 30s));
         proxy.clear();
 
         const PodSessionPtr next = freshSession(user);
@@ -180,7 +182,7 @@ private slots:
         const GrantTestPods::User user = GrantTestPods::createUser("migrating");
         const VersionOnePod::Contents old = VersionOnePod::create(user.session, formerKey);
         QuelvioTest::FaultProxy proxy;
-        proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
+        const int rule = proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
         const PodSessionPtr opening = freshSession(user);
         opening->http().setTimeoutCap(2000);
         try {
@@ -188,6 +190,7 @@ private slots:
         } catch (const QuelvioError &) {
             // Whether this unlock got through or not, the next one must.
         }
+        QVERIFY(proxy.waitForHit(rule, 1, 30s));
         proxy.clear();
 
         const PodSessionPtr next = freshSession(user);

@@ -151,6 +151,8 @@ private slots:
         // Plain Turtle, or an encrypted file read under another address, is not encrypted content.
         QVERIFY(!KeyFiles::readEncryptedFile("<#a> <#b> \"c\".", url));
         QVERIFY(!KeyFiles::readEncryptedFile(stored, url + "x"));
+        // What a server keeps of an upload cut off in its body is a damaged file, not plain content.
+        QVERIFY_THROWS_EXCEPTION(PodError, (void)KeyFiles::readEncryptedFile(stored.left(stored.size() - 4), url));
     }
 };
 

@@ -152,25 +152,44 @@ private slots:
     {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        QList<QTcpSocket *> held;
-        connect(&silent, &QTcpServer::newConnection, this, [&] { held.append(silent.nextPendingConnection()); });
-        const QUrl url(QString("http://localhost:%1/alice/photo.jpg").arg(silent.serverPort()));
+        // What each connection has sent: a connection comes before its request, so only a request
+        // whose head is complete counts as held.
+        QHash<QTcpSocket *, QByteArray> received;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection()) {
+                received.insert(socket, {});
+                connect(socket, &QTcpSocket::readyRead, this, [&received, socket] { received[socket] += socket->readAll(); });
+            }
+        });
+        const auto heldMethods = [&received] {
+            QList<QByteArray> methods;
+            for (const QByteArray &data : std::as_const(received)) {
+                if (data.contains("\r\n\r\n"))
+                    methods.append(data.left(data.indexOf(' ')));
+            }
+            std::sort(methods.begin(), methods.end());
+            return methods;
+        };
+        // The address it listens on, not "localhost": Qt would also try ::1, where nothing listens.
+        const QUrl url(QString("http://127.0.0.1:%1/alice/photo.jpg").arg(silent.serverPort()));
 
         auto engine = std::make_shared<CountingSession>();
         engine->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
         AuthDataManager auth;
         const PodSessionPtr session = auth.saveAuthData(engine);
-        QCoro::Task<PodResponse> first = session->send({"GET", url, {}, {}});
-        QCoro::Task<PodResponse> second = session->send({"PUT", url, {}, "bytes"});
-        QTRY_COMPARE(held.size(), 2);
+        // Time-outs far beyond runTask's: a request left to its time-out fails the test.
+        PodRequest get{"GET", url, {}, {}};
+        get.timeoutMsecs = 600'000;
+        PodRequest put{"PUT", url, {}, "bytes"};
+        put.timeoutMsecs = 600'000;
+        QCoro::Task<PodResponse> first = session->send(get);
+        QCoro::Task<PodResponse> second = session->send(put);
+        QTRY_COMPARE_WITH_TIMEOUT(heldMethods(), (QList<QByteArray>{"GET", "PUT"}), int(QuelvioTest::taskTimeout.count()));
 
-        QElapsedTimer clock;
-        clock.start();
         auth.removeAuthData();
         QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(std::move(first)));
         QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(std::move(second)));
-        QVERIFY2(clock.elapsed() < 5000, "the requests waited for their time-out");
-        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(session->send({"GET", url, {}, {}})));
+        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(session->send(get)));
     }
 
     void signingOutDropsTheKeys()

@@ -31,9 +31,11 @@ public:
     static Fault hang();
     // Resets the connection before the server sees the request.
     static Fault reset();
-    // The server applies the request; then the connection closes without its answer.
+    // The server applies the whole request, even when the client gives up meanwhile; then the
+    // connection closes without its answer.
     static Fault applyThenDrop();
-    // The server applies the request; then the answer never comes.
+    // The server applies the whole request, even when the client gives up meanwhile; then the
+    // answer never comes.
     static Fault applyThenHang();
     // The server applies the request; its status and headers arrive, then half of its body, then
     // the connection closes.
@@ -44,7 +46,7 @@ public:
     // holdClient the client's connection stays open and unanswered instead: a client that is
     // killed in mid-upload.
     enum class Cut { half, statement };
-    static Fault cutBody(Cut where, bool holdClient = false);
+    static Fault cutBody(Cut where = Cut::half, bool holdClient = false);
 
     // Starts catching at the nth matching request (1 is the first) and catches that one only,
     // unless times() follows.
@@ -91,7 +93,8 @@ public:
     void clear();
 
     // How often the rule's fault took effect: for applyThenDrop and applyThenHang once the server
-    // has answered, for hang once the whole request has arrived.
+    // has answered, for hang once the whole request has arrived, for cutBody once both
+    // connections are cut.
     [[nodiscard]] int hits(int id);
     // Every request the rule matched, caught or not, oldest first (the last 50).
     [[nodiscard]] QList<SeenRequest> seen(int id);

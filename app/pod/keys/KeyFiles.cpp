@@ -145,8 +145,17 @@ std::optional<EncryptedFile> readEncryptedFile(const QByteArray &stored, const Q
 {
     if (std::optional<EncryptedFile> file = EncryptedFileLayout::read(stored, fileUrl, termsNamespace()))
         return file;
-    const TripleMap map = turtleToTripleMap(QString::fromUtf8(stored), fileUrl);
     const QString duplicate = QStringLiteral("The encrypted file %1 is damaged.").arg(fileUrl);
+    TripleMap map;
+    try {
+        map = turtleToTripleMap(QString::fromUtf8(stored), fileUrl);
+    } catch (const TurtleParseException &) {
+        // The start of an encrypted file, as a server keeps it of an upload cut off in its body,
+        // is no Turtle; read as a plain file it would pass for content.
+        if (stored.contains(term("encData").toUtf8()) || stored.contains("solidTerms:encData"))
+            throw PodError(duplicate);
+        throw;
+    }
     EncryptedFile file;
     file.ivText = single(map, fileUrl, term("iv"), duplicate).toUtf8();
     file.encData = single(map, fileUrl, term("encData"), duplicate).toUtf8();

@@ -54,8 +54,9 @@ struct EncryptedFile {
 [[nodiscard]] QByteArray readPublicKeyFile(const QString &turtle, const QString &fileUrl);
 [[nodiscard]] QString writePublicKeyFile(const QByteArray &trimmedKey, const QString &fileUrl);
 
-// None when the stored bytes are no encrypted file (no subject for the URL, or no iv or encData).
-// Files in the exact layout this application writes are read without the Turtle parser.
+// None when the stored bytes are no encrypted file (no subject for the URL, or no iv or encData);
+// throws PodError when they are the start of one only. Files in the exact layout this application
+// writes are read without the Turtle parser.
 [[nodiscard]] std::optional<EncryptedFile> readEncryptedFile(const QByteArray &stored, const QString &fileUrl);
 // The stored bytes (UTF-8 Turtle); written without the Turtle writer, to the same bytes, when no
 // value needs escaping.

@@ -48,12 +48,17 @@ function countHit(rule) {
   rule.waiters = rule.waiters.filter((waiter) => !waiter(rule));
 }
 
+// A request to the server with the client request's method, path and headers.
+function toServer(req, onAnswer, through = agent) {
+  return http.request({
+    host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
+    headers: req.rawHeaders, setHost: false, agent: through,
+  }, onAnswer);
+}
+
 // Sends the request on to the server; `onAnswer` receives the server's response instead of the client.
 function forward(req, res, onAnswer) {
-  const upstream = http.request({
-    host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
-    headers: req.rawHeaders, setHost: false, agent,
-  }, (answer) => {
+  const upstream = toServer(req, (answer) => {
     if (onAnswer) return onAnswer(answer);
     res.writeHead(answer.statusCode, answer.statusMessage, answer.rawHeaders);
     answer.pipe(res);
@@ -64,11 +69,45 @@ function forward(req, res, onAnswer) {
   req.pipe(upstream);
 }
 
-// Forwards, lets the server finish, then keeps its answer from the client.
+// Reads the whole request, lets the server apply it, then keeps its answer from the client. The
+// server gets the request on a connection of the proxy's own, so a client that gives up meanwhile
+// (its time-out) cannot cut the request short; one that leaves before sending all of it sends none.
 function applyThen(req, res, rule, after) {
-  forward(req, res, (answer) => {
-    answer.resume();
-    answer.on('end', () => { after(); countHit(rule); });
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => {
+    const upstream = toServer(req, (answer) => {
+      answer.resume();
+      answer.on('end', () => { after(); countHit(rule); });
+    });
+    upstream.on('error', () => req.socket.destroy());
+    upstream.end(Buffer.concat(chunks));
+  });
+}
+
+// A dropped network in the middle of an upload: the request goes on with its full Content-Length
+// but only part of its body, then both connections close. "cut": "half" sends half of the body,
+// "statement" stops after the last Turtle statement (" .\n") of its first half. With "hold" the
+// client's connection stays open, unanswered: a client killed in mid-upload.
+function cutBody(req, res, rule) {
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => {
+    const body = Buffer.concat(chunks);
+    let at = body.length >> 1;
+    if (rule.cut === 'statement') {
+      const end = body.subarray(0, at).lastIndexOf(' .\n');
+      if (end >= 0) at = end + 3;
+    }
+    const upstream = toServer(req, (answer) => answer.resume(), false);
+    upstream.on('error', () => {});
+    upstream.flushHeaders();
+    // Bytes handed to the kernel before the close still reach the server, ahead of the end.
+    upstream.write(body.subarray(0, at), () => {
+      upstream.destroy();
+      if (!rule.hold) req.socket.destroy();
+      countHit(rule);
+    });
   });
 }
 
@@ -94,35 +133,7 @@ const actions = {
   reset: (req, res, rule) => { req.socket.resetAndDestroy(); countHit(rule); },
   applyThenDrop: (req, res, rule) => applyThen(req, res, rule, () => req.socket.destroy()),
   applyThenHang: (req, res, rule) => applyThen(req, res, rule, () => {}),
-  // The request goes on with its full Content-Length but only part of its body, then both
-  // connections close: a dropped network in the middle of an upload. "cut": "half" sends half of
-  // the body, "statement" stops after the last Turtle statement (" .\n") of its first half. With
-  // "hold" the client's connection stays open, unanswered: a client killed in mid-upload.
-  cutBody: (req, res, rule) => {
-    const chunks = [];
-    req.on('data', (chunk) => chunks.push(chunk));
-    req.on('end', () => {
-      const body = Buffer.concat(chunks);
-      let at = body.length >> 1;
-      if (rule.cut === 'statement') {
-        const end = body.subarray(0, at).lastIndexOf(' .\n');
-        if (end >= 0) at = end + 3;
-      }
-      const upstream = http.request({
-        host: '127.0.0.1', port: upstreamPort, method: req.method, path: req.url,
-        headers: req.rawHeaders, setHost: false, agent: false,
-      });
-      upstream.on('error', () => {});
-      upstream.on('response', (answer) => answer.resume());
-      upstream.flushHeaders();
-      // Bytes handed to the kernel before the close still reach the server, ahead of the end.
-      upstream.write(body.subarray(0, at), () => {
-        upstream.socket.destroy();
-        if (!rule.hold) req.socket.destroy();
-        countHit(rule);
-      });
-    });
-  },
+  cutBody,
   // The server's status and headers, then half of its body, then the connection closes.
   truncateAnswer: (req, res, rule) => forward(req, res, (answer) => {
     const chunks = [];
