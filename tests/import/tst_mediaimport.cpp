@@ -191,6 +191,20 @@ private slots:
         QVERIFY(smallPicture(user, library["sound.mp4"]).isNull());
     }
 
+    // A video is dated by its container where it says when it was recorded, with its zone; else by
+    // the file.
+    void aVideoIsDatedByItsContainer()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("videodate", securityKey);
+        LocalFiles files;
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run({files.copy("dated-zone.mov", "party.mov"), files.copy("blue-second.mp4", "clip.mp4")}), 60s);
+        QCOMPARE(report.added.size(), 2);
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library["party.mov"].taken()->toString(Qt::ISODate), QString("2021-07-04T20:30:00+02:00"));
+        QCOMPARE(library["clip.mp4"].taken(), std::optional<QDateTime>(changedAt));
+    }
+
     // A cancel stops after the file being stored: the rest leave nothing behind.
     void aCancelStopsAfterTheCurrentFile()
     {
