@@ -22,6 +22,7 @@
 #include <QtCore/QSettings>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -233,8 +234,16 @@ private slots:
     // A fresh pod: sign in through the loopback redirect, then the set-up creates everything.
     void signInAndSetUpAFreshPod()
     {
+        // The browser has the user's attention meanwhile; the window comes back when it returns.
+        QWindow browserWindow;
+        browserWindow.resize(300, 200);
+        browserWindow.show();
+        browserWindow.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&browserWindow));
         click("loginButton");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("initialSetupScreen")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isActive(), 20000);
+        browserWindow.close();
         QCOMPARE(item("setupHeading")->property("text").toString(), QString("Personal Online Datastore Setup Wizard"));
         screenshot("setup-1280");
         screenshot("setup-700", 700);
@@ -372,6 +381,12 @@ private slots:
         click("loginButton");
         QTRY_VERIFY_WITH_TIMEOUT(!idle->opened().isEmpty() && shown(item("busyCancel")), 30000);
         QCOMPARE(item("busyText")->property("text").toString(), QString("Logging in..."));
+        // A browser that started may still show nothing: the page is there to open by hand.
+        const QString address = idle->opened().constLast().toString();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("busyAddressText")), 20000);
+        QCOMPARE(item("busyAddressText")->property("text").toString(), address);
+        click("busyAddressCopy");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), address, 20000);
         screenshot("busy-1280");
         screenshot("busy-700", 700);
         m_window->resize(1280, 800);
