@@ -132,9 +132,10 @@ class TestSignInScreens : public QObject {
     }
 
     // Hovers over a control of the login panel until its tooltip opens; the tooltip's area.
-    QRectF tooltipArea(const QString &name)
+    QRectF tooltipArea(const QString &name) { return tooltipArea(item(name), name); }
+
+    QRectF tooltipArea(QQuickItem *control, const QString &name)
     {
-        QQuickItem *control = item(name);
         QObject *tip = nullptr;
         for (QObject *child : control->children()) {
             if (child->inherits("QQuickToolTip"))
@@ -259,6 +260,26 @@ private slots:
         screenshot("resources-1280");
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("resourcesList")), 20000);
+
+        // Tab leads from the key to its retype, past the eye button; the key's tooltip opens beside
+        // it, clear of the retype field; a retype left empty is asked for.
+        QQuickItem *key = item("setupKeyField")->property("field").value<QQuickItem *>();
+        QQuickItem *retype = item("setupRetypeField")->property("field").value<QQuickItem *>();
+        key->forceActiveFocus();
+        typeText(m_window, "first");
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        typeText(m_window, "second");
+        QCOMPARE(key->property("text").toString(), QString("first"));
+        QCOMPARE(retype->property("text").toString(), QString("second"));
+        const QRectF tip = tooltipArea(key, "setupKeyField");
+        QVERIFY2(!tip.isEmpty(), "no tooltip opened");
+        QVERIFY(!tip.intersects(sceneArea(retype)));
+        QVERIFY(!tip.intersects(sceneArea(key)));
+        retype->setProperty("text", QString());
+        click("setupSubmit");
+        QVERIFY(shown(item("setupRetypeFieldError")));
+        QCOMPARE(item("setupRetypeFieldError")->property("text").toString(), QString("Please enter a key"));
+        screenshot("setup-retype-empty");
 
         typeSecret("setupKeyField", "correct horse battery");
         typeSecret("setupRetypeField", "correct horse");
