@@ -16,6 +16,8 @@ packages=(
   # what Qt's own file dialog loads on a desktop without one (it crashes without it)
   qml6-module-qt-labs-folderlistmodel
   fonts-material-design-icons-iconfont fonts-dejavu-core
+  # Chinese, Japanese and Korean names and texts
+  fonts-noto-cjk
   # asynchronous code, pod data layer
   qcoro-qt6-dev libssl-dev libargon2-dev libserd-dev nlohmann-json3-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11

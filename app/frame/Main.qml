@@ -32,6 +32,13 @@ ApplicationWindow {
         id: modelSet
     }
 
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     BusyIndicator {
         anchors.centerIn: parent
         visible: !Theme.settings.loaded
