@@ -345,6 +345,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(note), settleMs);
     }
 
+    // The tooltip controls share is opaque and opens clear of its control.
+    void sharedTooltipIsOpaqueAndClearOfItsControl()
+    {
+        QQuickItem *grid = findItem(m_window, "viewMode_grid");
+        QTRY_VERIFY_WITH_TIMEOUT(clickable(grid), settleMs);
+        QObject *attached = nullptr;
+        for (QObject *child : grid->children()) {
+            if (child->inherits("QQuickToolTipAttached"))
+                attached = child;
+        }
+        QVERIFY(attached);
+        QObject *tip = attached->property("toolTip").value<QObject *>();
+        QVERIFY(tip);
+        QTest::mouseMove(m_window, sceneArea(grid).center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), settleMs);
+        auto *background = tip->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        QCOMPARE(background->opacity(), 1.0);
+        QVERIFY(!sceneArea(background).intersects(sceneArea(grid)));
+        save("shared-tooltip");
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), settleMs);
+    }
+
     // A rail entry's tooltip opens beside it, not over the entries below.
     void railTooltipSitsBesideItsEntry()
     {
