@@ -13,7 +13,11 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtqml
   qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qttest
+  # what Qt's own file dialog loads on a desktop without one (it crashes without it)
+  qml6-module-qt-labs-folderlistmodel
   fonts-material-design-icons-iconfont fonts-dejavu-core
+  # Chinese, Japanese and Korean names and texts
+  fonts-noto-cjk
   # asynchronous code, pod data layer
   qcoro-qt6-dev libssl-dev libargon2-dev libserd-dev nlohmann-json3-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11

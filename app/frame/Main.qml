@@ -32,6 +32,17 @@ ApplicationWindow {
         id: modelSet
     }
 
+    // The one tooltip the controls share (ToolTip.text) is opaque, as the Markdown ones are: the
+    // style's lets the window show through.
+    Component.onCompleted: screens.ToolTip.toolTip.background.opacity = 1
+
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     BusyIndicator {
         anchors.centerIn: parent
         visible: !Theme.settings.loaded

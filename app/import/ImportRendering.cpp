@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "import/FirstFrame.h"
+#include "import/VideoCaptureTime.h"
 #include "library/MediaKind.h"
 #include "media/MediaRenditions.h"
 #include "media/PhotoRendering.h"
@@ -34,6 +35,8 @@ QCoro::Task<ImportRendering> renderForImport(QString localPath, QString name)
 {
     ImportRendering rendering;
     if (MediaKinds::kindOf(name) == MediaKind::video) {
+        QFuture<std::optional<QDateTime>> dating = QtConcurrent::run(VideoCaptureTime::readFile, localPath);
+        rendering.taken = co_await dating;
         QCoro::Task<std::optional<QByteArray>> capturing = FirstFrame::picture(localPath, name);
         const std::optional<QByteArray> frame = co_await capturing;
         if (!frame)

@@ -16,7 +16,7 @@ class PodMediaService;
 struct ImportRendering {
     std::optional<PhotoRenditions> photo;
     std::optional<QByteArray> frame;
-    // When the photo was taken, by its metadata.
+    // When the photo was taken or the video recorded, by the file's own metadata.
     std::optional<QDateTime> taken;
 };
 

@@ -1,6 +1,7 @@
 #include "import/MediaImporter.h"
 
 #include "core/Log.h"
+#include "import/ContentCheck.h"
 #include "import/ImportNames.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/errors/PodErrors.h"
@@ -11,8 +12,10 @@
 #include "storage/RandomNames.h"
 #include "storage/StorageErrors.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <utility>
 
 namespace {
@@ -180,6 +183,12 @@ QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int i
 {
     if (!ImportNames::isSupported(entry.name)) {
         fail(index, entry.name, ImportMessages::unsupported);
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<QString>> checking = QtConcurrent::run(ContentCheck::refusal, entry.name, entry.localPath);
+    const std::optional<QString> refused = co_await checking;
+    if (refused) {
+        fail(index, entry.name, *refused);
         co_return std::nullopt;
     }
     Prepared file{index, entry, {}, {}, {}, {}};

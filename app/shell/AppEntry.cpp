@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "media/ThumbnailProvider.h"
+#include "shell/QmlModules.h"
 #include "shell/WindowSetup.h"
 #include "ui/ThemeSettings.h"
 
@@ -31,6 +32,11 @@ bool quelvioAppStart(QQmlApplicationEngine *engine)
         QUELVIO_LOG << "the icon font could not be loaded";
 
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // A module that is not installed would otherwise show as a page of QML errors, or not at all.
+    if (const QList<QmlModule> missing = QmlModules::missing(*engine, QmlModules::window()); !missing.isEmpty()) {
+        QUELVIO_WARN << "cannot start: " << QmlModules::missingText(missing);
+        return false;
+    }
     engine->addImageProvider(QStringLiteral("thumbnails"), new ThumbnailProvider);
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Quelvio/Frame/Main.qml")));
     if (engine->rootObjects().isEmpty())

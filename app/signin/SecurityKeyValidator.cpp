@@ -7,5 +7,8 @@ QString SecurityKeyValidator::keyError(const QString &key)
 
 QString SecurityKeyValidator::retypeError(const QString &key, const QString &retyped, bool retypeAsked)
 {
-    return retypeAsked && retyped != key ? QStringLiteral("Security keys do not match") : QString();
+    if (!retypeAsked || retyped == key)
+        return {};
+    // Left empty, it is a required field like the key's own.
+    return retyped.isEmpty() ? keyError(retyped) : QStringLiteral("Security keys do not match");
 }

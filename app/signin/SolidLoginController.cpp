@@ -47,6 +47,12 @@ AuthDataManager &SolidLoginController::auth()
 {
     if (!m_auth) {
         m_auth = &SolidAuthHandler::of(this).auth();
+        connect(m_auth, &AuthDataManager::signInPageOffered, this, [this](const QUrl &url) {
+            if (!isBusy())
+                return;
+            m_signInAddress = url.toString();
+            emit busyChanged();
+        });
         connect(m_auth, &AuthDataManager::signInPageUnopened, this, [this](const QUrl &url) { emit signInPageUnopened(url.toString()); });
     }
     return *m_auth;
@@ -100,6 +106,7 @@ void SolidLoginController::setBusy(const QString &text)
     if (text == m_busyText)
         return;
     m_busyText = text;
+    m_signInAddress.clear();
     emit busyChanged();
 }
 
@@ -339,6 +346,8 @@ QCoro::Task<> SolidLoginController::login(Attempt attempt, QString serverText)
     hint.stop();
     if (!attempt)
         co_return;
+    if (signedIn && !wasLoggedIn)
+        emit browserReturned();
 
     if (!signedIn) {
         bool loggedIn = false;

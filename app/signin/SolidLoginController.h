@@ -28,6 +28,8 @@ class SolidLoginController : public QObject {
     Q_PROPERTY(QStringList knownServers READ knownServers CONSTANT)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(QString busyText READ busyText NOTIFY busyChanged)
+    // The sign-in page being waited for, to open by hand when no browser showed it.
+    Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY busyChanged)
 public:
     explicit SolidLoginController(QObject *parent = nullptr);
     ~SolidLoginController() override;
@@ -40,6 +42,7 @@ public:
     [[nodiscard]] QStringList knownServers() const;
     [[nodiscard]] bool isBusy() const { return !m_busyText.isEmpty(); }
     [[nodiscard]] QString busyText() const { return m_busyText; }
+    [[nodiscard]] QString signInAddress() const { return m_signInAddress; }
 
     // Runs once, after the screen's first frame.
     Q_INVOKABLE void start();
@@ -72,6 +75,8 @@ signals:
     void signInNotSaved();
     // No browser could be started: the sign-in page's address, for the user to open by hand.
     void signInPageUnopened(const QString &address);
+    // The browser's part of a sign-in is done: the user comes back to this window.
+    void browserReturned();
     void openFrame();
     void openSetup(const QVariantMap &result, bool updateMode);
     void securityKeyRequired();
@@ -102,6 +107,7 @@ private:
     bool m_frameOpened = false;
     QString m_initialServer;
     QString m_busyText;
+    QString m_signInAddress;
     // The newest of Login, Continue, Try another WebID and start-up; a cancel supersedes it too,
     // so a late step of an older attempt never touches the screen or the newer attempt's state.
     Attempts m_attempts;

@@ -5,7 +5,7 @@
 #include <QtCore/QList>
 
 // What the date scrubber draws along its strip: year labels where a new year starts and there is
-// room, month dots elsewhere where there is room.
+// room, whole inside the strip; month dots elsewhere where there is room and no label.
 struct ScrubberMark {
     bool isYear = false;
     double y = 0; // top of the label or the dot along the strip
@@ -15,8 +15,12 @@ struct ScrubberMark {
 namespace ScrubberMarks {
 
 inline constexpr double yearSpacing = 18;
+// The height of a year label, which the scrubber gives its labels.
+inline constexpr double yearHeight = 14;
 inline constexpr double dotSpacing = 6;
-inline constexpr double dotAfterYear = 14;
+inline constexpr double dotSize = 4;
+// The space kept between a dot and a label.
+inline constexpr double dotClearance = 2;
 inline constexpr double dotDrop = 6;
 
 // False when everything fits in the strip's height (or there is nothing to show).

@@ -1,5 +1,6 @@
-// The pure rules of an import: the names files arrive and are stored under, and the messages that
-// close it.
+// The pure rules of an import: the names files arrive and are stored under, what their content must
+// be, and the messages that close it.
+#include "import/ContentCheck.h"
 #include "import/ImportNames.h"
 #include "import/ImportReport.h"
 
@@ -41,6 +42,37 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, supported);
         QCOMPARE(ImportNames::isSupported(name), supported);
+    }
+
+    // Empty files and content of another kind than the name says are refused; damaged content of
+    // the right kind is taken.
+    void contentMustBeWhatTheNameSays_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A4649460001");
+        QTest::newRow("JPEG") << "a.jpg" << jpeg << "";
+        QTest::newRow("JPEG cut after its start") << "a.JPEG" << jpeg.left(3) << "";
+        QTest::newRow("empty") << "a.jpg" << QByteArray() << "the file is empty";
+        QTest::newRow("text named .jpg") << "a.jpg" << QByteArray("not a picture") << "the file is not a JPEG picture, as its name says";
+        QTest::newRow("PNG named .jpg") << "a.jpg" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\r", 12) << "the file is not a JPEG picture, as its name says";
+        QTest::newRow("PNG") << "a.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\r", 12) << "";
+        QTest::newRow("GIF") << "a.gif" << QByteArray("GIF89a\x01\0\x01\0\x80\0", 12) << "";
+        QTest::newRow("JPEG named .gif") << "a.gif" << jpeg << "the file is not a GIF picture, as its name says";
+        QTest::newRow("TIFF, Intel order") << "a.tif" << QByteArray("II*\0\x08\0\0\0", 8) << "";
+        QTest::newRow("TIFF, Motorola order") << "a.tiff" << QByteArray("MM\0*\0\0\0\x08", 8) << "";
+        QTest::newRow("MP4") << "a.mp4" << QByteArray("\0\0\0\x20" "ftypisom\0\0\x02\0", 16).left(12) << "";
+        QTest::newRow("QuickTime") << "a.MOV" << QByteArray("\0\0\0\x08" "wide\0\0\0\0", 12) << "";
+        QTest::newRow("JPEG named .mp4") << "a.mp4" << jpeg << "the file is not an MP4 or QuickTime video, as its name says";
+        QTest::newRow("too short for a box") << "a.mov" << QByteArray("\0\0\0", 3) << "the file is not an MP4 or QuickTime video, as its name says";
+    }
+
+    void contentMustBeWhatTheNameSays()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QTEST(ContentCheck::refusalOf(name, head, head.size()).value_or(QString()), "refusal");
     }
 
     void namesAreCleaned_data()

@@ -208,6 +208,37 @@ private slots:
         QVERIFY(smallPicture(user, library["sound.mp4"]).isNull());
     }
 
+    // A video is dated by its container where it says when it was recorded, with its zone; else by
+    // the file.
+    void aVideoIsDatedByItsContainer()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("videodate", securityKey);
+        LocalFiles files;
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run({files.copy("dated-zone.mov", "party.mov"), files.copy("blue-second.mp4", "clip.mp4")}), 60s);
+        QCOMPARE(report.added.size(), 2);
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library["party.mov"].taken()->toString(Qt::ISODate), QString("2021-07-04T20:30:00+02:00"));
+        QCOMPARE(library["clip.mp4"].taken(), std::optional<QDateTime>(changedAt));
+    }
+
+    // Files that are not what their names say are refused with the reason; a damaged file of the
+    // right kind is kept, as it may be the only copy.
+    void filesThatAreNotWhatTheirNameSaysAreRefused()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importkinds", securityKey);
+        LocalFiles files;
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run({files.copy("empty.jpg", "empty.jpg"), files.text("letter.jpg"),
+                                                          files.copy("orientation-1.jpg", "clip.mp4"), files.copy("truncated.jpg", "cut.jpg")}),
+                                            60s);
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{
+                                      {"empty.jpg", "the file is empty"},
+                                      {"letter.jpg", "the file is not a JPEG picture, as its name says"},
+                                      {"clip.mp4", "the file is not an MP4 or QuickTime video, as its name says"}}));
+        QCOMPARE(listed(user).keys(), QStringList{"cut.jpg"});
+    }
+
     // A cancel stops after the file being stored: the rest leave nothing behind.
     void aCancelStopsAfterTheCurrentFile()
     {

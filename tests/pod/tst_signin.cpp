@@ -333,6 +333,48 @@ private slots:
         QTEST(SolidAuth::pickRedirectUri(uris), "picked");
     }
 
+    // Ending the session in the browser: the provider still reaches the client document and the
+    // browser comes back here; the next sign-in asks who signs in although the browser still holds
+    // a session at the provider.
+    void theBrowserEndsTheSessionAndTheNextSignInAsksWhoSignsIn()
+    {
+        auto browser = std::make_shared<HeadlessBrowser>(m_account.email, m_account.password);
+        m_auth->setBrowser(browser);
+        QVERIFY(runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect})));
+        QVERIFY(runTask(SolidAuth::logoutPod(*m_auth)));
+
+        const QUrl endSession = browser->opened().constLast();
+        QCOMPARE(QUrlQuery(endSession).queryItemValue("post_logout_redirect_uri", QUrl::FullyDecoded), m_redirect);
+        const PodResponse confirmation = sendUnsigned({"GET", endSession, {}, {}});
+        QVERIFY2(confirmation.status == 200, confirmation.body.constData());
+        const PodResponse back = sendUnsigned({"GET", QUrl(m_redirect), {}, {}});
+        QVERIFY2(back.status == 200 && back.body.contains("signed out"), back.body.constData());
+        QTcpServer port;
+        QTRY_VERIFY_WITH_TIMEOUT(port.isListening() || port.listen(QHostAddress::LocalHost, quint16(QUrl(m_redirect).port())), 20000);
+        port.close();
+
+        const qsizetype answered = browser->prompts().size();
+        QVERIFY(runTask(SolidAuth::solidAuthenticate(*m_auth, m_server, "https://quelvio.invalid/clientid.jsonld", {m_redirect})));
+        QVERIFY2(browser->prompts().size() > answered, qPrintable(browser->failure()));
+        QCOMPARE(browser->prompts().at(answered), QString("login"));
+    }
+
+    void theAccountPromptIsOneTheProviderTakes_data()
+    {
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("standard") << QStringList{"none", "login", "consent", "select_account"} << "select_account";
+        QTest::newRow("Community Solid Server's own prompt") << QStringList{"none", "login", "consent", "account"} << "login";
+        QTest::newRow("login only") << QStringList{"none", "login", "consent"} << "login";
+        QTest::newRow("not said") << QStringList{} << "login";
+    }
+
+    void theAccountPromptIsOneTheProviderTakes()
+    {
+        QFETCH(QStringList, offered);
+        QTEST(AuthorizationCodeFlow::accountPrompt(offered), "asked");
+    }
+
     void unusableRedirectListsAreRefused()
     {
         QVERIFY_THROWS_EXCEPTION(PodError, (void)SolidAuth::pickRedirectUri({}));

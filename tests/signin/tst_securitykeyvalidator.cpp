@@ -33,7 +33,7 @@ private slots:
         QTest::newRow("same") << "correct horse" << "correct horse" << true << "";
         QTest::newRow("shorter") << "correct horse battery" << "correct horse" << true << mismatch;
         QTest::newRow("case differs") << "Correct" << "correct" << true << mismatch;
-        QTest::newRow("retype left empty") << "correct" << "" << true << mismatch;
+        QTest::newRow("retype left empty") << "correct" << "" << true << "Please enter a key";
         QTest::newRow("both empty: the key field says it") << "" << "" << true << "";
         QTest::newRow("trailing space counts") << "key" << "key " << true << mismatch;
         QTest::newRow("update asks once") << "correct" << "" << false << "";

@@ -61,6 +61,7 @@ QCoro::Task<> HeadlessBrowser::drive(QUrl url)
             QCoro::Task<HttpResponse> prompting =
                 sendRequest(*m_network, "GET", jsonRequest(QUrl(oidc.value(QStringLiteral("prompt")).toString())));
             const QString prompt = json(co_await prompting).value(QStringLiteral("prompt")).toString();
+            m_prompts.append(prompt);
             QUrl target;
             QJsonObject body;
             if (prompt == QLatin1StringView("account")) {

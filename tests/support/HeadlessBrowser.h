@@ -4,6 +4,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] const QList<QUrl> &opened() const { return m_opened; }
     // The redirect it followed or would have followed; empty before.
     [[nodiscard]] const QUrl &redirect() const { return m_redirect; }
+    // The provider's prompts it answered, in order, over all its sign-ins.
+    [[nodiscard]] const QStringList &prompts() const { return m_prompts; }
     // What went wrong on the way, for test failure messages.
     [[nodiscard]] const QString &failure() const { return m_failure; }
 
@@ -45,6 +48,7 @@ private:
     Behaviour m_behaviour;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QList<QUrl> m_opened;
+    QStringList m_prompts;
     QUrl m_redirect;
     QString m_failure;
 };

@@ -180,8 +180,10 @@ private slots:
         // Twice as much content as strip: a month at offset o sits at o / 2 on the strip.
         const QList<double> offsets{0, 8, 40, 60, 70, 100, 110, 130, 150};
         const QList<int> years{2025, 2025, 2025, 2024, 2024, 2024, 2023, 2022, 2022};
-        QTest::newRow("labels, dots and a year too close for its label")
-            << offsets << years << 2000.0 << 1000.0 << "Y2025@0 D@26 Y2024@30 D@56 Y2023@55 D@81";
+        QTest::newRow("labels, dots clear of them and a year too close for its label")
+            << offsets << years << 2000.0 << 1000.0 << "Y2025@0 Y2024@30 Y2023@55 D@71 D@81";
+        QTest::newRow("a year at the very end stays whole inside the strip")
+            << QList<double>{0, 200, 1990} << QList<int>{2025, 2025, 2024} << 2000.0 << 1000.0 << "Y2025@0 D@106 Y2024@986";
         QTest::newRow("everything fits: nothing") << offsets << years << 1000.0 << 1000.0 << "";
         QTest::newRow("no strip: nothing") << offsets << years << 2000.0 << 0.0 << "";
         QTest::newRow("one month") << QList<double>{0} << QList<int>{2024} << 2000.0 << 1000.0 << "Y2024@0";

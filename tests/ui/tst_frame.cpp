@@ -7,6 +7,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
@@ -131,6 +132,10 @@ private slots:
         click(findItem(m_window, "nextPage"));
         QTRY_COMPARE_WITH_TIMEOUT(findItem(m_window, "pageLabel")->property("text").toString(), QString("Page 2 of 2"), settleMs);
         click(findItem(m_window, "viewMode_grid"));
+        // Pressed again, the mode shown stays marked.
+        click(findItem(m_window, "viewMode_grid"));
+        QVERIFY(findItem(m_window, "viewMode_grid")->property("checked").toBool());
+        QVERIFY(!findItem(m_window, "viewMode_list")->property("checked").toBool());
     }
 
     void navigationFollowsTheWidth_data()
@@ -340,6 +345,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(note), settleMs);
     }
 
+    // The tooltip controls share is opaque and opens clear of its control.
+    void sharedTooltipIsOpaqueAndClearOfItsControl()
+    {
+        QQuickItem *grid = findItem(m_window, "viewMode_grid");
+        QTRY_VERIFY_WITH_TIMEOUT(clickable(grid), settleMs);
+        QObject *attached = nullptr;
+        for (QObject *child : grid->children()) {
+            if (child->inherits("QQuickToolTipAttached"))
+                attached = child;
+        }
+        QVERIFY(attached);
+        QObject *tip = attached->property("toolTip").value<QObject *>();
+        QVERIFY(tip);
+        QTest::mouseMove(m_window, sceneArea(grid).center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), settleMs);
+        auto *background = tip->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        QCOMPARE(background->opacity(), 1.0);
+        QVERIFY(!sceneArea(background).intersects(sceneArea(grid)));
+        save("shared-tooltip");
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), settleMs);
+    }
+
     // A rail entry's tooltip opens beside it, not over the entries below.
     void railTooltipSitsBesideItsEntry()
     {
@@ -456,6 +485,29 @@ private slots:
         else
             click(close);
         QTRY_VERIFY_WITH_TIMEOUT(shown(findItem(m_window, "demoBanner")) && !findItem(m_window, "loginPanel"), settleMs);
+    }
+
+    // Names in Chinese, Japanese and Korean show in a font that has their characters, not as boxes.
+    void cjkTextHasAFont_data()
+    {
+        QTest::addColumn<int>("system");
+        QTest::newRow("Chinese") << int(QFontDatabase::SimplifiedChinese);
+        QTest::newRow("Japanese") << int(QFontDatabase::Japanese);
+        QTest::newRow("Korean") << int(QFontDatabase::Korean);
+    }
+
+    void cjkTextHasAFont()
+    {
+        QFETCH(int, system);
+        QVERIFY(!QFontDatabase::families(QFontDatabase::WritingSystem(system)).isEmpty());
+    }
+
+    // Last: Ctrl+Q asks the engine to quit, which ends the application.
+    void ctrlQQuits()
+    {
+        QSignalSpy quitting(&m_engine, &QQmlEngine::quit);
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(quitting.count(), 1);
     }
 
 private:

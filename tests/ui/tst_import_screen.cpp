@@ -64,6 +64,34 @@ class TestImportScreen : public QObject {
     void dragIn(const QList<QUrl> &urls) { QuelvioTest::dragFilesIn(m_window, sceneArea(item("browserContent")).center(), urls); }
     void drop(const QList<QUrl> &urls) { QuelvioTest::dropFiles(m_window, sceneArea(item("browserContent")).center(), urls); }
 
+    // The first item under the popup's root whose property has the value.
+    static QQuickItem *withProperty(QQuickItem *root, const char *name, const QVariant &value)
+    {
+        if (root->property(name) == value)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = withProperty(child, name, value))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void pick(const QUrl &file)
+    {
+        click("addMediaButton");
+        QObject *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = item("mediaBrowser")->property("filePicker").value<QObject *>()) && picker->property("visible").toBool(), 10000);
+        picker->setProperty("currentFolder", QUrl::fromLocalFile(m_files.path()));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(row = withProperty(m_window->contentItem(), "fileName", file.fileName()), 10000);
+        QuelvioTest::clickWhenSettled(m_window, row, 10000);
+        screenshot("import-file-picker");
+        QQuickItem *open = withProperty(m_window->contentItem(), "text", "Open");
+        QVERIFY(open);
+        QuelvioTest::clickWhenSettled(m_window, open, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->property("visible").toBool(), 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -177,6 +205,21 @@ private slots:
         typeText(m_window, securityKey);
         click("securityKeySubmit");
         QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_4"), 60000);
+    }
+
+    // Without a desktop dialog Qt opens its own; what is picked there is imported, one file and then
+    // another (that dialog picks one at a time).
+    void pickedFilesBecomeTiles()
+    {
+        pick(photo("pier.jpg", QColor(200, 150, 40)));
+        QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_5"), 60000);
+        pick(photo("dunes.png", QColor(210, 180, 120)));
+        QTRY_VERIFY_WITH_TIMEOUT(item("mediaTile_6"), 60000);
+        QStringList names;
+        for (int i = 0; i < 7; ++i)
+            names.append(item("mediaTile_" + QString::number(i))->property("name").toString());
+        QVERIFY2(names.contains("pier.jpg") && names.contains("dunes.png"), qPrintable(names.join(", ")));
+        screenshot("import-picked");
     }
 
     void cleanupTestCase()

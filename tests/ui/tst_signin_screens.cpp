@@ -22,6 +22,7 @@
 #include <QtCore/QSettings>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -131,9 +132,10 @@ class TestSignInScreens : public QObject {
     }
 
     // Hovers over a control of the login panel until its tooltip opens; the tooltip's area.
-    QRectF tooltipArea(const QString &name)
+    QRectF tooltipArea(const QString &name) { return tooltipArea(item(name), name); }
+
+    QRectF tooltipArea(QQuickItem *control, const QString &name)
     {
-        QQuickItem *control = item(name);
         QObject *tip = nullptr;
         for (QObject *child : control->children()) {
             if (child->inherits("QQuickToolTip"))
@@ -233,8 +235,16 @@ private slots:
     // A fresh pod: sign in through the loopback redirect, then the set-up creates everything.
     void signInAndSetUpAFreshPod()
     {
+        // The browser has the user's attention meanwhile; the window comes back when it returns.
+        QWindow browserWindow;
+        browserWindow.resize(300, 200);
+        browserWindow.show();
+        browserWindow.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&browserWindow));
         click("loginButton");
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("initialSetupScreen")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isActive(), 20000);
+        browserWindow.close();
         QCOMPARE(item("setupHeading")->property("text").toString(), QString("Personal Online Datastore Setup Wizard"));
         screenshot("setup-1280");
         screenshot("setup-700", 700);
@@ -250,6 +260,26 @@ private slots:
         screenshot("resources-1280");
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("resourcesList")), 20000);
+
+        // Tab leads from the key to its retype, past the eye button; the key's tooltip opens beside
+        // it, clear of the retype field; a retype left empty is asked for.
+        QQuickItem *key = item("setupKeyField")->property("field").value<QQuickItem *>();
+        QQuickItem *retype = item("setupRetypeField")->property("field").value<QQuickItem *>();
+        key->forceActiveFocus();
+        typeText(m_window, "first");
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        typeText(m_window, "second");
+        QCOMPARE(key->property("text").toString(), QString("first"));
+        QCOMPARE(retype->property("text").toString(), QString("second"));
+        const QRectF tip = tooltipArea(key, "setupKeyField");
+        QVERIFY2(!tip.isEmpty(), "no tooltip opened");
+        QVERIFY(!tip.intersects(sceneArea(retype)));
+        QVERIFY(!tip.intersects(sceneArea(key)));
+        retype->setProperty("text", QString());
+        click("setupSubmit");
+        QVERIFY(shown(item("setupRetypeFieldError")));
+        QCOMPARE(item("setupRetypeFieldError")->property("text").toString(), QString("Please enter a key"));
+        screenshot("setup-retype-empty");
 
         typeSecret("setupKeyField", "correct horse battery");
         typeSecret("setupRetypeField", "correct horse");
@@ -372,6 +402,12 @@ private slots:
         click("loginButton");
         QTRY_VERIFY_WITH_TIMEOUT(!idle->opened().isEmpty() && shown(item("busyCancel")), 30000);
         QCOMPARE(item("busyText")->property("text").toString(), QString("Logging in..."));
+        // A browser that started may still show nothing: the page is there to open by hand.
+        const QString address = idle->opened().constLast().toString();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("busyAddressText")), 20000);
+        QCOMPARE(item("busyAddressText")->property("text").toString(), address);
+        click("busyAddressCopy");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), address, 20000);
         screenshot("busy-1280");
         screenshot("busy-700", 700);
         m_window->resize(1280, 800);

@@ -58,7 +58,7 @@ Pane {
                 delegate: ToolButton {
                     required property var modelData
                     objectName: "viewMode_" + modelData.mode
-                    checkable: true
+                    // Marked by the mode alone: a checkable button pressed again would unmark itself.
                     checked: header.viewPrefs.viewMode === modelData.mode
                     onClicked: header.viewPrefs.viewMode = modelData.mode
                     contentItem: MaterialIcon {

@@ -69,7 +69,7 @@ Page {
             canAdd: actions.dropEnabled
             onAddRequested: {
                 if (actions.folderIsWritable())
-                    filePicker.open()
+                    browser.openFilePicker()
             }
             browserState: browserState
             entry: browser.entry
@@ -119,13 +119,29 @@ Page {
         }
     }
 
-    FileDialog {
-        id: filePicker
-        objectName: "importFilePicker"
-        title: "Add photos and videos"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.mp4 *.mov)"]
-        onAccepted: actions.addFiles(selectedFiles)
+    // Made when first asked for, once the modules Qt's own dialog needs are known to load.
+    property FileDialog filePicker: null
+
+    function openFilePicker() {
+        if (QmlModules.filePickerProblem) {
+            dialogs.showErrorDialog("Could not open the file picker", QmlModules.filePickerProblem)
+            return
+        }
+        if (!filePicker)
+            filePicker = filePickerComponent.createObject(browser)
+        filePicker.open()
+    }
+
+    Component {
+        id: filePickerComponent
+
+        FileDialog {
+            objectName: "importFilePicker"
+            title: "Add photos and videos"
+            fileMode: FileDialog.OpenFiles
+            nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.mp4 *.mov)"]
+            onAccepted: actions.addFiles(selectedFiles)
+        }
     }
 
     ImportProgressDialog {

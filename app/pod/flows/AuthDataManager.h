@@ -82,6 +82,9 @@ public:
 signals:
     // A session was opened or ended.
     void sessionChanged();
+    // The sign-in page was handed to the browser, which may still show nothing: the sign-in waits
+    // for its redirect either way.
+    void signInPageOffered(const QUrl &url);
     // No browser could show the sign-in page; the sign-in waits for the user to open it by hand.
     void signInPageUnopened(const QUrl &url);
 

@@ -46,6 +46,13 @@ AuthorizationCodeFlow::AuthorizationCodeFlow(Request request, std::shared_ptr<co
 {
 }
 
+QString AuthorizationCodeFlow::accountPrompt(const QStringList &promptValues)
+{
+    // Not the Community Solid Server's own "account": its account login does not report back to
+    // that prompt, which then asks again and again.
+    return promptValues.contains(QLatin1StringView("select_account")) ? QStringLiteral("select_account") : QStringLiteral("login");
+}
+
 QByteArray AuthorizationCodeFlow::codeChallenge() const
 {
     return Crypto::base64Url(Crypto::sha256(m_verifier));
@@ -62,8 +69,10 @@ QCoro::Task<QUrl> AuthorizationCodeFlow::authorizationUrl()
         {QStringLiteral("code_challenge"), QString::fromLatin1(codeChallenge())},
         {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
     };
+    QStringList prompts{accountPrompt(m_request.provider.promptValues)};
     if (m_request.scopes.contains(QLatin1StringView("offline_access")))
-        fields.append({QStringLiteral("prompt"), QStringLiteral("consent")});
+        prompts.append(QStringLiteral("consent"));
+    fields.append({QStringLiteral("prompt"), prompts.join(u' ')});
     QUrl url = m_request.provider.authorizationEndpoint;
     const QUrl pushEndpoint = m_request.provider.pushedAuthorizationRequestEndpoint;
     if (pushEndpoint.isEmpty()) {

@@ -41,6 +41,10 @@ public:
     [[nodiscard]] QByteArray codeChallenge() const;
     [[nodiscard]] const QString &state() const { return m_state; }
 
+    // How the request asks the provider to let the user choose the account, of the prompt values
+    // it takes: a browser still signed in would otherwise go on as the previous person.
+    [[nodiscard]] static QString accountPrompt(const QStringList &promptValues);
+
 private:
     QCoro::Task<QUrl> authorizationUrl();
     QCoro::Task<OidcTokens> exchange(QString code);

@@ -10,10 +10,20 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <QtNetwork/QHostAddress>
 
 namespace ClientIdentity {
 namespace {
+
+// Keeps a listener open for as long as it lives.
+class ListenerHold final : public QObject {
+public:
+    explicit ListenerHold(std::shared_ptr<LoopbackListener> listener) : m_listener(std::move(listener)) {}
+
+private:
+    std::shared_ptr<LoopbackListener> m_listener;
+};
 
 QJsonObject metadata(const QString &redirectUri)
 {
@@ -105,6 +115,26 @@ std::shared_ptr<LoopbackListener> serve(const QString &clientId, const QString &
         QUELVIO_LOG << "Port " << redirect.port(80) << " is taken; another copy of Quelvio serves the client document";
     serving = listener;
     return listener;
+}
+
+void serveUntilReturn(const QString &clientId, const QString &redirectUri)
+{
+    const QUrl redirect(redirectUri);
+    if (!SecureChannel::isLoopback(redirect))
+        return;
+    std::shared_ptr<LoopbackListener> listener = serve(clientId, redirectUri);
+    if (!listener) {
+        listener = std::make_shared<LoopbackListener>(quint16(redirect.port(80)));
+        (void)listener->listen();
+    }
+    if (!listener->isListening())
+        return;
+    listener->expectSignOutReturn(redirect.path());
+    auto *wait = new ListenerHold(listener);
+    // A moment after the return, so that the browser gets its page before the port closes.
+    QObject::connect(listener.get(), &LoopbackListener::redirected, wait,
+                     [wait] { QTimer::singleShot(std::chrono::seconds(2), wait, &QObject::deleteLater); });
+    QTimer::singleShot(std::chrono::minutes(10), wait, &QObject::deleteLater);
 }
 
 } // namespace ClientIdentity

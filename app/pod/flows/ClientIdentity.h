@@ -35,5 +35,8 @@ QCoro::Task<QString> choose(std::shared_ptr<PodHttpClient> http, OidcProvider pr
 // every token request). Null when the identifier is not served from here; when the port is held
 // by another copy of the application, that copy serves the same document.
 [[nodiscard]] std::shared_ptr<LoopbackListener> serve(const QString &clientId, const QString &redirectUri);
+// Waits on the loopback redirect URI for the browser's return from ending the session, serving the
+// document meanwhile when it is served from here; for ten minutes at most.
+void serveUntilReturn(const QString &clientId, const QString &redirectUri);
 
 } // namespace ClientIdentity

@@ -72,6 +72,13 @@ void LoopbackListener::expectRedirect(const QString &path)
 {
     m_redirectPath = path;
     m_redirectSeen = false;
+    m_signOut = false;
+}
+
+void LoopbackListener::expectSignOutReturn(const QString &path)
+{
+    expectRedirect(path);
+    m_signOut = true;
 }
 
 void LoopbackListener::abandonRedirect()
@@ -127,8 +134,9 @@ void LoopbackListener::readRequest(QTcpSocket *socket)
     m_redirectSeen = true;
     const bool refused = QUrlQuery(target).hasQueryItem(QStringLiteral("error"));
     answer(socket, 200, "text/html; charset=utf-8",
-           page(refused ? "The sign-in was not completed. You can close this tab and return to Quelvio."
-                        : "You are signed in. You can close this tab and return to Quelvio."));
+           page(m_signOut  ? "You are signed out of the pod server. You can close this tab."
+                : refused  ? "The sign-in was not completed. You can close this tab and return to Quelvio."
+                           : "You are signed in. You can close this tab and return to Quelvio."));
     emit redirected(target);
 }
 

@@ -26,6 +26,8 @@ public:
     void serveDocument(const QString &path, const QByteArray &contentType, const QByteArray &body);
     // The first GET of this path is reported through redirected(); later ones only get a page.
     void expectRedirect(const QString &path);
+    // The same for the browser's return from ending the session at the provider.
+    void expectSignOutReturn(const QString &path);
     // Stops waiting: redirected() reports an empty URL and a late redirect only gets a page.
     void abandonRedirect();
 
@@ -48,4 +50,5 @@ private:
     QHash<QString, Document> m_documents;
     QString m_redirectPath;
     bool m_redirectSeen = false;
+    bool m_signOut = false;
 };

@@ -27,5 +27,6 @@ QCoro::Task<OidcProvider> OidcProvider::discover(std::shared_ptr<PodHttpClient> 
         url("pushed_authorization_request_endpoint"),
         url("end_session_endpoint"),
         url("revocation_endpoint"),
+        document.value(QStringLiteral("prompt_values_supported")).toVariant().toStringList(),
     };
 }

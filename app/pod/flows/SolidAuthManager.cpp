@@ -239,6 +239,12 @@ QUrl SolidAuthManager::endSessionUrl() const
     if (m_tokens && !m_tokens->idToken.isEmpty())
         query.addQueryItem(QStringLiteral("id_token_hint"), m_tokens->idToken);
     query.addQueryItem(QStringLiteral("client_id"), QString::fromLatin1(QUrl::toPercentEncoding(m_config.oidcClientId)));
+    query.addQueryItem(QStringLiteral("post_logout_redirect_uri"), QString::fromLatin1(QUrl::toPercentEncoding(m_config.redirectUri)));
     url.setQuery(query);
     return url;
+}
+
+void SolidAuthManager::serveUntilSignedOut() const
+{
+    ClientIdentity::serveUntilReturn(m_config.oidcClientId, m_config.redirectUri);
 }

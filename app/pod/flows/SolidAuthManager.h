@@ -41,6 +41,9 @@ public:
     QCoro::Task<> forgetUser();
     // The provider's end-session page for this session, or empty.
     [[nodiscard]] QUrl endSessionUrl() const;
+    // The provider fetches the client document while the browser ends the session there, after
+    // this engine has let go of everything else.
+    void serveUntilSignedOut() const;
 
 private:
     [[nodiscard]] const OidcProvider &provider() const;

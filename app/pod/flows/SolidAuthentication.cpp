@@ -32,6 +32,7 @@ public:
 
     bool open(const QUrl &url) override
     {
+        emit m_auth.signInPageOffered(url);
         if (m_browser->open(url))
             return true;
         QUELVIO_WARN << "No web browser could be opened for the sign-in; its address is offered instead";
@@ -289,11 +290,15 @@ QCoro::Task<bool> logoutPod(AuthDataManager &auth)
         QCoro::Task<> clearing = clearKeysQuietly(session, false);
         co_await clearing;
         const QUrl endSession = auth.getLogoutUrl();
+        const std::shared_ptr<SessionEngine> engine = auth.engine();
         try {
-            QCoro::Task<> ending = endSessionHere(auth, auth.engine());
+            QCoro::Task<> ending = endSessionHere(auth, engine);
             co_await ending;
-            if (!endSession.isEmpty() && auth.browser())
+            if (!endSession.isEmpty() && auth.browser()) {
+                if (auto interactive = std::dynamic_pointer_cast<SolidAuthManager>(engine))
+                    interactive->serveUntilSignedOut();
                 auth.browser()->open(endSession);
+            }
         } catch (const QuelvioError &failure) {
             QUELVIO_WARN << "logoutPod() OAuth2 logout warning (non-critical): " << failure.text();
         }

@@ -9,10 +9,12 @@ ModalDialog {
     objectName: "busyDialog"
 
     property string text
+    // A page the user may have to open by hand, shown with a button that copies it.
+    property string address
     property bool cancellable: true
     signal cancelRequested()
     closePolicy: Popup.NoAutoClose
-    width: Math.min(360, (parent ? parent.width : 360) - 32)
+    width: Math.min(address ? 520 : 360, (parent ? parent.width : 360) - 32)
 
     // Five pod colours, taking turns.
     readonly property var colours: ["#6750A4", "#2E7D32", "#F9A825", "#1565C0", "#C62828"]
@@ -50,6 +52,47 @@ ModalDialog {
             text: dialog.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+        }
+        ColumnLayout {
+            objectName: "busyAddress"
+            visible: dialog.address !== ""
+            Layout.fillWidth: true
+            spacing: 4
+
+            Label {
+                Layout.fillWidth: true
+                text: "If no browser opened, open this address"
+                wrapMode: Text.Wrap
+                color: Theme.surfaceTextVariant
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    objectName: "busyAddressText"
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    text: dialog.address
+                    Accessible.name: "Sign-in address"
+                    // The beginning names the server.
+                    onTextChanged: cursorPosition = 0
+                }
+                Button {
+                    id: copyButton
+                    objectName: "busyAddressCopy"
+                    property bool copied: false
+                    text: copied ? "Copied" : "Copy"
+                    onClicked: {
+                        Clipboard.copy(dialog.address)
+                        copied = true
+                    }
+                    Connections {
+                        target: dialog
+                        function onAddressChanged() { copyButton.copied = false }
+                    }
+                }
+            }
         }
         Button {
             objectName: "busyCancel"

@@ -30,11 +30,15 @@ ColumnLayout {
             id: eye
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            // Out of the Tab order: Tab leads from the key to its retype, where typing goes.
+            focusPolicy: Qt.NoFocus
             checkable: true
             contentItem: MaterialIcon { name: eye.checked ? "visibility_off" : "visibility"; color: Theme.surfaceTextVariant }
             Accessible.name: eye.checked ? "Hide" : "Show"
         }
         MarkdownToolTip {
+            // Beside the field: below it would cover the next field and take its clicks.
+            beside: true
             visible: secret.tip.length > 0 && input.hovered
             markdown: secret.tip
         }

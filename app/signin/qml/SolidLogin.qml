@@ -55,6 +55,10 @@ Page {
             "No web browser could be opened for the sign-in. Open this address in a browser to sign in; the app waits for you.",
             address)
         onBusyChanged: if (!busy) signInAddress.close()
+        onBrowserReturned: {
+            screen.Window.window.raise()
+            screen.Window.window.requestActivate()
+        }
         onSecurityKeyRequired: screen.StackView.view.push(keyCard)
         onPodNotInitialised: notInitialised.open()
     }
@@ -276,6 +280,7 @@ Page {
         objectName: "loginBusyDialog"
         visible: controller.busy
         text: controller.busyText
+        address: controller.signInAddress
         onCancelRequested: controller.cancel()
     }
 

@@ -80,6 +80,9 @@ Item {
                     visible: mark.modelData.isYear
                     anchors.right: parent.right
                     anchors.rightMargin: 4
+                    // The height the marks leave a label (ScrubberMarks::yearHeight).
+                    height: 14
+                    verticalAlignment: Text.AlignVCenter
                     text: mark.modelData.text
                     font: Theme.labelSmall
                     color: Theme.surfaceTextVariant
