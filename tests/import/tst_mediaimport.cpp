@@ -150,6 +150,20 @@ QString writeProfile(const GrantTestPods::User &user, const QString &folder)
     return profile.fileName();
 }
 
+// Runs quelvio-pod's import of the folder as the user and kills it once the rule has caught a
+// request; false when the rule caught none or the tool did not end.
+bool killImportAtHit(const GrantTestPods::User &user, const QString &folder, const QString &profiles, QuelvioTest::FaultProxy &proxy, int rule)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUELVIO_SECURITY_KEY", securityKey);
+    tool.setProcessEnvironment(environment);
+    tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, profiles), "import", folder});
+    const bool caught = proxy.waitForHit(rule, 1, 60s);
+    tool.kill();
+    return tool.waitForFinished(10'000) && caught;
+}
+
 } // namespace
 
 class TestMediaImport : public QObject {
@@ -371,14 +385,7 @@ private slots:
             QTemporaryDir folder;
             for (const ImportEntry &entry : batch)
                 QFile::copy(entry.localPath, folder.filePath(entry.name));
-            QProcess tool;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("QUELVIO_SECURITY_KEY", securityKey);
-            tool.setProcessEnvironment(environment);
-            tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(m_library, folder.path()), "import", folder.path()});
-            QVERIFY(proxy.waitForHit(rule, 1, 60s));
-            tool.kill();
-            QVERIFY(tool.waitForFinished(10'000));
+            QVERIFY(killImportAtHit(m_library, folder.path(), m_profiles.path(), proxy, rule));
         } else {
             MediaImporter importer(openStorage(m_library), getDataDirPath());
             const ImportReport report = runTask(importer.run(batch), 60s);
@@ -436,14 +443,7 @@ private slots:
 
         QuelvioTest::FaultProxy proxy;
         const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(user.account.podRoot).path()) + pattern.mid(1), fault);
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUELVIO_SECURITY_KEY", securityKey);
-        tool.setProcessEnvironment(environment);
-        tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, m_profiles.path()), "import", files.root()});
-        QVERIFY(proxy.waitForHit(rule, 1, 60s));
-        tool.kill();
-        QVERIFY(tool.waitForFinished(10'000));
+        QVERIFY(killImportAtHit(user, files.root(), m_profiles.path(), proxy, rule));
         proxy.clear();
 
         const QMap<QString, MediaItem> library = listed(user);

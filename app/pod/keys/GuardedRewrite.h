@@ -1,9 +1,11 @@
 #pragma once
 
+#include "pod/errors/PodErrors.h"
 #include "pod/transport/PodSession.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -32,5 +34,26 @@ QCoro::Task<bool> settle(PodSessionPtr session, QString url);
 // Settles every pending rewrite of the pod: at unlock, before anything else is written. Throws,
 // naming the file, when one cannot be put right now.
 QCoro::Task<> settleAll(PodSessionPtr session);
+
+// Reads the file at the URL with `read`. A file that does not read may be what an upload cut off
+// on the way left: when settling a pending rewrite of it puts it right, it is read once more.
+template <typename T>
+QCoro::Task<T> readSettling(PodSessionPtr session, QString url, std::function<QCoro::Task<T>()> read)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<T> reading = read();
+            co_return co_await reading;
+        } catch (const SessionEndedError &) {
+            throw;
+        } catch (const QuelvioError &) {
+            failure = std::current_exception();
+        }
+        QCoro::Task<bool> settling = settle(session, url);
+        if (attempt > 0 || !co_await settling)
+            std::rethrow_exception(failure);
+    }
+}
 
 } // namespace GuardedRewrite

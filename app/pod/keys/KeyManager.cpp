@@ -262,28 +262,19 @@ QCoro::Task<KeyManager::IndividualKeyFile> KeyManager::readIndividualKeyFile()
     auto urlOfPath = [&owner](const QString &path) {
         return path.endsWith(u'/') ? getDirUrl(path, owner) : getFileUrl(path, owner);
     };
-    for (int attempt = 0;; ++attempt) {
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<std::optional<StoredKeyFile>> reading = fetchKeyFile(url);
-            const std::optional<StoredKeyFile> stored = co_await reading;
-            if (!stored)
-                co_return IndividualKeyFile{};
-            IndividualKeyFile file;
-            file.table = KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath, &file.others);
-            file.etag = stored->etag;
-            file.stored = stored->text.toUtf8();
-            co_return file;
-        } catch (const SessionEndedError &) {
-            throw;
-        } catch (const PodError &) {
-            failure = std::current_exception();
-        }
-        // Another installation's upload of it may have been cut off: put that right first.
-        QCoro::Task<bool> settling = GuardedRewrite::settle(session, url);
-        if (attempt > 0 || !co_await settling)
-            std::rethrow_exception(failure);
-    }
+    // Another installation's upload of it may have been cut off: that is put right first.
+    QCoro::Task<IndividualKeyFile> reading = GuardedRewrite::readSettling<IndividualKeyFile>(session, url, [&]() -> QCoro::Task<IndividualKeyFile> {
+        QCoro::Task<std::optional<StoredKeyFile>> fetching = fetchKeyFile(url);
+        const std::optional<StoredKeyFile> stored = co_await fetching;
+        if (!stored)
+            co_return IndividualKeyFile{};
+        IndividualKeyFile file;
+        file.table = KeyFiles::readIndividualKeyFile(stored->text, url, urlOfPath, &file.others);
+        file.etag = stored->etag;
+        file.stored = stored->text.toUtf8();
+        co_return file;
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<> KeyManager::loadIndividualKeys()

@@ -14,28 +14,19 @@ constexpr int maxOverwriteAttempts = 5;
 
 QCoro::Task<std::optional<VersionedText>> readVersioned(PodSessionPtr session, QString url)
 {
-    for (int attempt = 0;; ++attempt) {
+    using Read = std::optional<VersionedText>;
+    QCoro::Task<Read> reading = GuardedRewrite::readSettling<Read>(session, url, [session, url]() -> QCoro::Task<Read> {
         QCoro::Task<std::optional<GuardedRewrite::Stored>> getting = GuardedRewrite::fetch(session, url);
         std::optional<GuardedRewrite::Stored> stored = co_await getting;
         if (!stored)
             co_return std::nullopt;
-        std::exception_ptr failure;
-        try {
-            // Every version of these files is encrypted: anything else is what a cut left.
-            if (!KeyFiles::readEncryptedFile(stored->bytes, url))
-                throw PodError(QStringLiteral("The file %1 is damaged.").arg(extractResourcePathFromUrl(url)));
-            QCoro::Task<QByteArray> opening = openStored(session, url, std::move(stored->bytes));
-            co_return VersionedText{QString::fromUtf8(co_await opening), stored->etag};
-        } catch (const SessionEndedError &) {
-            throw;
-        } catch (const QuelvioError &) {
-            failure = std::current_exception();
-        }
-        // A file that does not open may be what a write cut off on the way left: put it right.
-        QCoro::Task<bool> settling = GuardedRewrite::settle(session, url);
-        if (attempt > 0 || !co_await settling)
-            std::rethrow_exception(failure);
-    }
+        // Every version of these files is encrypted: anything else is what a cut left.
+        if (!KeyFiles::readEncryptedFile(stored->bytes, url))
+            throw PodError(QStringLiteral("The file %1 is damaged.").arg(extractResourcePathFromUrl(url)));
+        QCoro::Task<QByteArray> opening = openStored(session, url, std::move(stored->bytes));
+        co_return VersionedText{QString::fromUtf8(co_await opening), stored->etag};
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<QByteArray>> writeVersioned(PodSessionPtr session, QString url, QString text, QByteArray etag, bool createAcl)
