@@ -1,3 +1,8 @@
+# The headers of app/core/Precompiled.h, named as it includes them: CMake's header that includes
+# them then holds no path of this clone, so the compiler cache hits in any folder.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../app/core/Precompiled.h quelvio_precompiled REGEX "^#include <")
+list(TRANSFORM quelvio_precompiled REPLACE "^#include (<.*>).*$" "\\1")
+
 # quelvio_add_module(<target> URI <uri> [SOURCES ...] [QML_FILES ...] [RESOURCES ...] [DEPENDS ...])
 # One subsystem: a static library with its own QML module, compiled with the shared precompiled header.
 function(quelvio_add_module target)
@@ -18,7 +23,7 @@ function(quelvio_add_module target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/core/Precompiled.h)
+  target_precompile_headers(${target} PRIVATE ${quelvio_precompiled})
 endfunction()
 
 # quelvio_add_layer(<target> FOLDER <folder below app/> [URI <uri>] [SOURCES ...] [QML_FILES ...] [PUBLIC ...] [PRIVATE ...])
@@ -48,7 +53,7 @@ function(quelvio_add_layer target)
     endif()
     target_include_directories(${target} PUBLIC ${root})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/core/Precompiled.h)
+    target_precompile_headers(${target} PRIVATE ${quelvio_precompiled})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${root})
