@@ -6,8 +6,8 @@
 #   relative here.
 # - A precompiled header holds the absolute paths it was made from, and clang refuses it once they
 #   are gone, so it is always made here and never cached. Its users are cached against its .sum
-#   (pch_external_checksum): a checksum of the command and of the files it was made from, which is
-#   the same in every clone.
+#   (pch_external_checksum): a checksum of the command (without the clone's folder) and of the
+#   files it was made from, which is the same in every clone.
 here=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1
@@ -33,6 +33,6 @@ if [ -z "$emit" ]; then
 fi
 "$@" || exit
 {
-  printf '%s\n' "$@"
+  printf '%s\n' "$@" | sed "s|$root|@|g"
   sed -e 's/\\$//' -e 's/^[^:]*://' "$depfile" | tr ' ' '\n' | grep -v '^$' | xargs cat
 } | sha256sum >"$output.sum"
