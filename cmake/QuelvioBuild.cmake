@@ -14,10 +14,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   message(WARNING "g++ ${CMAKE_CXX_COMPILER_VERSION} miscompiles some coroutines; build with clang (tools/build.sh does).")
 endif()
 
+# ccache through a launcher that makes it hit in any folder a clone lives in (the script says how).
 find_program(QUELVIO_CCACHE ccache)
 if(QUELVIO_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUELVIO_CCACHE})
-  # A precompiled header with its build time inside would never hit the cache.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../tools/ccache-launcher.sh)
+  # A precompiled header with its build time inside would differ at every build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
   endif()

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quelvio needs.
-# Safe to run again: apt-get skips what is already installed.
+# Installs every Debian package that building, running and testing Quelvio needs; with --benchmarks
+# also what the benchmarks need (README, "Benchmarks"). Safe to run again: apt-get skips what is
+# already installed.
 set -euo pipefail
 
 packages=(
-  # toolchain
-  clang g++ cmake ninja-build ccache mold pkg-config git
+  # toolchain (clang brings the C++ library headers it compiles against)
+  clang cmake ninja-build ccache mold pkg-config git
   # Qt 6 Quick with the Material style
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtqml
-  qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qttest
+  qml6-module-qtquick-shapes
   # what Qt's own file dialog loads on a desktop without one (it crashes without it)
   qml6-module-qt-labs-folderlistmodel
   fonts-material-design-icons-iconfont fonts-dejavu-core
@@ -24,13 +25,15 @@ packages=(
   # media
   libexiv2-dev libmpv-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev libopencv-objdetect-dev
-  # tests and benchmarks
-  xvfb xauth libbenchmark-dev curl
-  # the baseline the thumbnail benchmark measures itself against (vipsthumbnail)
-  libvips-tools
+  # tests under X (xvfb-run needs xauth); curl for the pod server's start-up script
+  xvfb xauth curl
   # sanitizer and libFuzzer runtimes for clang, and the symbolizer for their reports (tools/sanitize.sh)
   libclang-rt-14-dev llvm
 )
+if [ "${1:-}" = "--benchmarks" ]; then
+  # Google Benchmark, and the baseline the thumbnail benchmark measures itself against (vipsthumbnail).
+  packages+=(libbenchmark-dev libvips-tools)
+fi
 # The pod server runs on Node.js; keep a Node that is already installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
