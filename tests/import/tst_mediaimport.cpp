@@ -19,6 +19,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QtTest>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using QuelvioTest::Fault;
@@ -66,6 +67,20 @@ public:
         file.write("not a picture");
         file.close();
         return entry(name, file.fileName());
+    }
+    ImportEntry fifo(const QString &name)
+    {
+        const QString path = place(name);
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("could not make the pipe %s", qPrintable(path));
+        return {name, path};
+    }
+    ImportEntry link(const QString &name, const QString &target)
+    {
+        const QString path = place(name);
+        if (!QFile::link(target, path))
+            qFatal("could not link %s", qPrintable(path));
+        return {name, path};
     }
     [[nodiscard]] QString root() const { return m_dir.path(); }
 
@@ -237,6 +252,22 @@ private slots:
                                       {"letter.jpg", "the file is not a JPEG picture, as its name says"},
                                       {"clip.mp4", "the file is not an MP4 or QuickTime video, as its name says"}}));
         QCOMPARE(listed(user).keys(), QStringList{"cut.jpg"});
+    }
+
+    // Pipes, devices and folders under a photo's name are refused unread, links followed: a pipe
+    // waits for a writer for ever and a device never ends. The rest of the batch goes in.
+    void whatIsNoRegularFileIsRefusedUnread()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importspecial", securityKey);
+        LocalFiles files;
+        const QList<ImportEntry> batch{files.fifo("pipe.jpg"), files.link("zero.jpg", "/dev/zero"), files.link("random.mp4", "/dev/urandom"),
+                                       files.link("folder.png", files.root()), files.photo("kept.jpg", Qt::red)};
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run(batch), 60s);
+        const QString device = "it is not an ordinary file but a pipe, device or socket";
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{
+                                      {"pipe.jpg", device}, {"zero.jpg", device}, {"random.mp4", device}, {"folder.png", "it is a folder, not a file"}}));
+        QCOMPARE(listed(user).keys(), QStringList{"kept.jpg"});
     }
 
     // A cancel stops after the file being stored: the rest leave nothing behind.
