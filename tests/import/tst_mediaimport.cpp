@@ -270,6 +270,41 @@ private slots:
         QCOMPARE(listed(user).keys(), QStringList{"kept.jpg"});
     }
 
+    // Neither the importer nor quelvio-pod adds anything beside the keys or among the renditions;
+    // both say why.
+    void nothingGoesIntoFoldersQuelvioKeeps_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keys") << "quelvio/encryption"
+                              << "Photos and videos can only be added to quelvio/data or a folder inside it, not to \"quelvio/encryption\".";
+        QTest::newRow("renditions") << "quelvio/data/.thumbnails"
+                                    << "\"quelvio/data/.thumbnails\" is a folder Quelvio keeps for itself: photos and videos cannot be added to it.";
+    }
+
+    void nothingGoesIntoFoldersQuelvioKeeps()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        const GrantTestPods::User user = GrantTestPods::createUser("importreserved", securityKey);
+        LocalFiles files;
+        MediaImporter importer(openStorage(user), folder);
+        const ImportReport report = runTask(importer.run({files.photo("sea.jpg", Qt::blue)}), 60s);
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{{"sea.jpg", message}}));
+        QVERIFY(report.added.isEmpty());
+
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUELVIO_SECURITY_KEY", securityKey);
+        tool.setProcessEnvironment(environment);
+        tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, m_profiles.path()), "import", files.photo("beach.jpg", Qt::red).localPath,
+                                      "--to", folder});
+        QVERIFY(tool.waitForFinished(60'000));
+        QVERIFY(tool.exitCode() != 0);
+        QVERIFY2(QString::fromUtf8(tool.readAllStandardError()).contains(message), qPrintable(message));
+        QVERIFY(tool.readAllStandardOutput().isEmpty());
+    }
+
     // A cancel stops after the file being stored: the rest leave nothing behind.
     void aCancelStopsAfterTheCurrentFile()
     {
