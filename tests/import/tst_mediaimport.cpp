@@ -473,21 +473,35 @@ private slots:
     }
 
     // quelvio-pod is killed while one request of its import hangs, before or after the server took
-    // it in: the library lists only files it can name and read.
+    // it in. The files go in name order, their keys and names first, then one envelope after the
+    // other: the library lists exactly the files whose envelope was stored, each named and
+    // readable, and no name is filed before the names table's own write.
     void theProcessDiesBetweenWrites_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<Fault>("fault");
-        const QList<std::pair<const char *, QString>> steps{
-            {"key file", '/' + escaped(getIndKeyPath()) + '$'},
-            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$"},
-            {"second envelope", "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$"},
-            {"renditions", "/quelvio/data/\\.thumbnails/[0-9a-f]{32}\\.small"},
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("named");
+        struct Step {
+            const char *name;
+            QString pattern;
+            QStringList keptBefore;
+            QStringList keptAfter;
+            bool namedBefore;
         };
-        for (const auto &[step, pattern] : steps) {
-            const bool second = QLatin1StringView(step) == QLatin1StringView("second envelope");
-            QTest::addRow("%s: before it is stored", step) << pattern << (second ? Fault::hang().nth(2) : Fault::hang());
-            QTest::addRow("%s: after it is stored", step) << pattern << (second ? Fault::applyThenHang().nth(2) : Fault::applyThenHang());
+        const QList<Step> steps{
+            {"key file", '/' + escaped(getIndKeyPath()) + '$', {}, {}, false},
+            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$", {}, {}, false},
+            {"second envelope", "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$", {"one.jpg"}, {"one.jpg", "three.jpg"}, true},
+            {"renditions", "/quelvio/data/\\.thumbnails/[0-9a-f]{32}\\.small", {"one.jpg"}, {"one.jpg"}, true},
+        };
+        for (const Step &step : steps) {
+            const bool second = QLatin1StringView(step.name) == QLatin1StringView("second envelope");
+            const bool names = QLatin1StringView(step.name) == QLatin1StringView("names");
+            QTest::addRow("%s: before it is stored", step.name)
+                << step.pattern << (second ? Fault::hang().nth(2) : Fault::hang()) << step.keptBefore << step.namedBefore;
+            QTest::addRow("%s: after it is stored", step.name)
+                << step.pattern << (second ? Fault::applyThenHang().nth(2) : Fault::applyThenHang()) << step.keptAfter << (step.namedBefore || names);
         }
     }
 
@@ -495,6 +509,8 @@ private slots:
     {
         QFETCH(QString, pattern);
         QFETCH(Fault, fault);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, named);
         const GrantTestPods::User user = GrantTestPods::createUser("importkilled", securityKey);
         LocalFiles files;
         for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"two.jpg", Qt::green}, {"three.jpg", Qt::blue}})
@@ -513,10 +529,13 @@ private slots:
         proxy.clear();
 
         const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(), kept);
         auto fresh = openStorage(user);
-        for (const MediaItem &item : library) {
-            QVERIFY2(QStringList({"one.jpg", "two.jpg", "three.jpg"}).contains(item.name()), qPrintable(item.name()));
-            QCOMPARE(runTask(fresh->readBytes(item)).size(), QFileInfo(files.root() + u'/' + item.name()).size());
+        for (const MediaItem &item : library)
+            QCOMPARE(runTask(fresh->readBytes(item)), bytesOf({item.name(), files.root() + u'/' + item.name()}));
+        if (!named) {
+            runTask(fresh->names().ensureLoaded());
+            QCOMPARE(fresh->names().tables().names, (QMap<QString, QString>()));
         }
     }
 };
