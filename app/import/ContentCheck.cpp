@@ -3,6 +3,7 @@
 #include "library/MediaKind.h"
 
 #include <QtCore/QFile>
+#include <filesystem>
 
 namespace ContentCheck {
 namespace {
@@ -31,6 +32,24 @@ const QList<Kind> &kinds()
     return list;
 }
 
+// Why the path, links followed, is no regular file.
+std::optional<QString> typeRefusal(const QString &localPath)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(QFile::encodeName(localPath).toStdString(), error);
+    switch (status.type()) {
+    case std::filesystem::file_type::regular:
+    // A path that cannot be looked at is reported by the import's own read.
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+        return std::nullopt;
+    case std::filesystem::file_type::directory:
+        return QStringLiteral("it is a folder, not a file");
+    default:
+        return QStringLiteral("it is not an ordinary file but a pipe, device or socket");
+    }
+}
+
 } // namespace
 
 std::optional<QString> refusalOf(const QString &name, const QByteArray &head, qint64 size)
@@ -47,6 +66,9 @@ std::optional<QString> refusalOf(const QString &name, const QByteArray &head, qi
 
 std::optional<QString> refusal(const QString &name, const QString &localPath)
 {
+    // A pipe would block the open and a device never ends: only regular files are opened.
+    if (std::optional<QString> refused = typeRefusal(localPath))
+        return refused;
     QFile file(localPath);
     // A file that cannot be read is reported by the import's own read.
     if (!file.open(QIODevice::ReadOnly))

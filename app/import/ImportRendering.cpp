@@ -6,6 +6,7 @@
 #include "library/MediaKind.h"
 #include "media/MediaRenditions.h"
 #include "media/PhotoRendering.h"
+#include "media/PictureDecoder.h"
 #include "storage/StorageErrors.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,8 +22,12 @@ std::optional<PhotoRenditions> renderOffThread(const QString &localPath, bool ke
         *failure = QStringLiteral("The file could not be read: %1.").arg(file.errorString());
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size()) {
+    // Larger pictures are never decoded: they go in without renditions, unread.
+    const qint64 size = file.size();
+    if (size > PictureDecoder::maxEncodedBytes)
+        return std::nullopt;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size) {
         *failure = QStringLiteral("The file could not be read: %1.").arg(file.errorString());
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/resources/PodResources.h"
+#include "storage/LibraryFolders.h"
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
 #include "storage/RandomNames.h"
@@ -181,6 +182,10 @@ QString MediaImporter::freshStoredPath(const QString &name)
 
 QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int index, ImportEntry entry)
 {
+    if (const std::optional<QString> refused = LibraryFolders::importRefusal(m_folder)) {
+        fail(index, entry.name, *refused);
+        co_return std::nullopt;
+    }
     if (!ImportNames::isSupported(entry.name)) {
         fail(index, entry.name, ImportMessages::unsupported);
         co_return std::nullopt;

@@ -180,7 +180,7 @@ QCoro::Task<> PodMediaService::writeMediaFile(QString path, QString localPath, Q
         throw PodMediaException(QStringLiteral("The file could not be read: %1.").arg(file.errorString()));
     const qint64 size = file.size();
     if (size <= EnvelopeStreams::streamingThreshold) {
-        QCoro::Task<> writing = writeMedia(path, file.readAll(), name);
+        QCoro::Task<> writing = writeMedia(path, file.read(size), name);
         co_await writing;
         co_return;
     }

@@ -19,6 +19,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QtTest>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using QuelvioTest::Fault;
@@ -66,6 +67,20 @@ public:
         file.write("not a picture");
         file.close();
         return entry(name, file.fileName());
+    }
+    ImportEntry fifo(const QString &name)
+    {
+        const QString path = place(name);
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("could not make the pipe %s", qPrintable(path));
+        return {name, path};
+    }
+    ImportEntry link(const QString &name, const QString &target)
+    {
+        const QString path = place(name);
+        if (!QFile::link(target, path))
+            qFatal("could not link %s", qPrintable(path));
+        return {name, path};
     }
     [[nodiscard]] QString root() const { return m_dir.path(); }
 
@@ -253,6 +268,57 @@ private slots:
         QCOMPARE(listed(user).keys(), QStringList{"cut.jpg"});
     }
 
+    // Pipes, devices and folders under a photo's name are refused unread, links followed: a pipe
+    // waits for a writer for ever and a device never ends. The rest of the batch goes in.
+    void whatIsNoRegularFileIsRefusedUnread()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importspecial", securityKey);
+        LocalFiles files;
+        const QList<ImportEntry> batch{files.fifo("pipe.jpg"), files.link("zero.jpg", "/dev/zero"), files.link("random.mp4", "/dev/urandom"),
+                                       files.link("folder.png", files.root()), files.photo("kept.jpg", Qt::red)};
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run(batch), 60s);
+        const QString device = "it is not an ordinary file but a pipe, device or socket";
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{
+                                      {"pipe.jpg", device}, {"zero.jpg", device}, {"random.mp4", device}, {"folder.png", "it is a folder, not a file"}}));
+        QCOMPARE(listed(user).keys(), QStringList{"kept.jpg"});
+    }
+
+    // Neither the importer nor quelvio-pod adds anything beside the keys or among the renditions;
+    // both say why.
+    void nothingGoesIntoFoldersQuelvioKeeps_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keys") << "quelvio/encryption"
+                              << "Photos and videos can only be added to quelvio/data or a folder inside it, not to \"quelvio/encryption\".";
+        QTest::newRow("renditions") << "quelvio/data/.thumbnails"
+                                    << "\"quelvio/data/.thumbnails\" is a folder Quelvio keeps for itself: photos and videos cannot be added to it.";
+    }
+
+    void nothingGoesIntoFoldersQuelvioKeeps()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        const GrantTestPods::User user = GrantTestPods::createUser("importreserved", securityKey);
+        LocalFiles files;
+        MediaImporter importer(openStorage(user), folder);
+        const ImportReport report = runTask(importer.run({files.photo("sea.jpg", Qt::blue)}), 60s);
+        QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{{"sea.jpg", message}}));
+        QVERIFY(report.added.isEmpty());
+
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUELVIO_SECURITY_KEY", securityKey);
+        tool.setProcessEnvironment(environment);
+        tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, m_profiles.path()), "import", files.photo("beach.jpg", Qt::red).localPath,
+                                      "--to", folder});
+        QVERIFY(tool.waitForFinished(60'000));
+        QVERIFY(tool.exitCode() != 0);
+        QVERIFY2(QString::fromUtf8(tool.readAllStandardError()).contains(message), qPrintable(message));
+        QVERIFY(tool.readAllStandardOutput().isEmpty());
+    }
+
     // A cancel stops after the file being stored: the rest leave nothing behind.
     void aCancelStopsAfterTheCurrentFile()
     {
@@ -414,21 +480,35 @@ private slots:
     }
 
     // quelvio-pod is killed while one request of its import hangs, before or after the server took
-    // it in: the library lists only files it can name and read.
+    // it in. The files go in name order, their keys and names first, then one envelope after the
+    // other: the library lists exactly the files whose envelope was stored, each named and
+    // readable, and no name is filed before the names table's own write.
     void theProcessDiesBetweenWrites_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<Fault>("fault");
-        const QList<std::pair<const char *, QString>> steps{
-            {"key file", '/' + escaped(getIndKeyPath()) + '$'},
-            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$"},
-            {"second envelope", "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$"},
-            {"renditions", "/quelvio/data/\\.thumbnails/[0-9a-f]{32}\\.small"},
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("named");
+        struct Step {
+            const char *name;
+            QString pattern;
+            QStringList keptBefore;
+            QStringList keptAfter;
+            bool namedBefore;
         };
-        for (const auto &[step, pattern] : steps) {
-            const bool second = QLatin1StringView(step) == QLatin1StringView("second envelope");
-            QTest::addRow("%s: before it is stored", step) << pattern << (second ? Fault::hang().nth(2) : Fault::hang());
-            QTest::addRow("%s: after it is stored", step) << pattern << (second ? Fault::applyThenHang().nth(2) : Fault::applyThenHang());
+        const QList<Step> steps{
+            {"key file", '/' + escaped(getIndKeyPath()) + '$', {}, {}, false},
+            {"names", "/quelvio/data/names\\.json\\.enc\\.ttl$", {}, {}, false},
+            {"second envelope", "/quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$", {"one.jpg"}, {"one.jpg", "three.jpg"}, true},
+            {"renditions", "/quelvio/data/\\.thumbnails/[0-9a-f]{32}\\.small", {"one.jpg"}, {"one.jpg"}, true},
+        };
+        for (const Step &step : steps) {
+            const bool second = QLatin1StringView(step.name) == QLatin1StringView("second envelope");
+            const bool names = QLatin1StringView(step.name) == QLatin1StringView("names");
+            QTest::addRow("%s: before it is stored", step.name)
+                << step.pattern << (second ? Fault::hang().nth(2) : Fault::hang()) << step.keptBefore << step.namedBefore;
+            QTest::addRow("%s: after it is stored", step.name)
+                << step.pattern << (second ? Fault::applyThenHang().nth(2) : Fault::applyThenHang()) << step.keptAfter << (step.namedBefore || names);
         }
     }
 
@@ -436,6 +516,8 @@ private slots:
     {
         QFETCH(QString, pattern);
         QFETCH(Fault, fault);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, named);
         const GrantTestPods::User user = GrantTestPods::createUser("importkilled", securityKey);
         LocalFiles files;
         for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"two.jpg", Qt::green}, {"three.jpg", Qt::blue}})
@@ -447,10 +529,13 @@ private slots:
         proxy.clear();
 
         const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(), kept);
         auto fresh = openStorage(user);
-        for (const MediaItem &item : library) {
-            QVERIFY2(QStringList({"one.jpg", "two.jpg", "three.jpg"}).contains(item.name()), qPrintable(item.name()));
-            QCOMPARE(runTask(fresh->readBytes(item)).size(), QFileInfo(files.root() + u'/' + item.name()).size());
+        for (const MediaItem &item : library)
+            QCOMPARE(runTask(fresh->readBytes(item)), bytesOf({item.name(), files.root() + u'/' + item.name()}));
+        if (!named) {
+            runTask(fresh->names().ensureLoaded());
+            QCOMPARE(fresh->names().tables().names, (QMap<QString, QString>()));
         }
     }
 };

@@ -1,6 +1,8 @@
 // The pure rules of media storage: envelopes, random names, name checks, listings, the names document.
+#include "pod/resources/PodPaths.h"
 #include "storage/EnvelopeStreams.h"
 #include "storage/FolderListing.h"
+#include "storage/LibraryFolders.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/NameRules.h"
 #include "storage/NamesDocument.h"
@@ -13,6 +15,8 @@
 class TestStorageRules : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { setAppDirName("quelvio"); }
+
     void envelopeEncodes()
     {
         QCOMPARE(MediaEnvelope::encode("a.jpg", QByteArray("\x01\x02\x03")),
@@ -189,6 +193,46 @@ private slots:
                  std::optional<QString>("Favourites is the album your favourites go into, so no other album can be called that."));
         QCOMPARE(NameRules::unsafeSegment("quelvio/data/my trip/x"), std::optional<QString>("my trip"));
         QVERIFY(!NameRules::unsafeSegment("quelvio/data/trip2024"));
+    }
+
+    // Photos go into the library's folders only: never beside the keys, among the renditions or
+    // the album documents, however the path is spelt.
+    void importFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        const auto outside = [](const QString &folder) {
+            return "Photos and videos can only be added to quelvio/data or a folder inside it, not to \"" + folder + "\".";
+        };
+        const auto reserved = [](const QString &folder) {
+            return '"' + folder + "\" is a folder Quelvio keeps for itself: photos and videos cannot be added to it.";
+        };
+        QTest::newRow("library") << "quelvio/data" << QString();
+        QTest::newRow("library with slash") << "quelvio/data/" << QString();
+        QTest::newRow("folder in it") << "quelvio/data/Trip/Day 1" << QString();
+        QTest::newRow("albums deeper down") << "quelvio/data/Trip/albums" << QString();
+        QTest::newRow("keys") << "quelvio/encryption" << outside("quelvio/encryption");
+        QTest::newRow("app folder") << "quelvio" << outside("quelvio");
+        QTest::newRow("pod root") << "" << outside("");
+        QTest::newRow("look-alike") << "quelvio/database" << outside("quelvio/database");
+        QTest::newRow("absolute") << "/quelvio/data" << outside("/quelvio/data");
+        QTest::newRow("climbs out") << "quelvio/data/../encryption" << outside("quelvio/data/../encryption");
+        QTest::newRow("escaped climb") << "quelvio/data/%2E%2E/encryption" << outside("quelvio/data/%2E%2E/encryption");
+        QTest::newRow("escaped slash") << "quelvio/data/a%2Fb" << outside("quelvio/data/a%2Fb");
+        QTest::newRow("empty segment") << "quelvio/data//Trip" << outside("quelvio/data//Trip");
+        QTest::newRow("renditions") << "quelvio/data/.thumbnails" << reserved("quelvio/data/.thumbnails");
+        QTest::newRow("inside renditions") << "quelvio/data/.thumbnails/x/" << reserved("quelvio/data/.thumbnails/x/");
+        QTest::newRow("escaped dot") << "quelvio/data/%2Ethumbnails" << reserved("quelvio/data/%2Ethumbnails");
+        QTest::newRow("hidden deeper") << "quelvio/data/Trip/.cache" << reserved("quelvio/data/Trip/.cache");
+        QTest::newRow("albums") << "quelvio/data/albums" << reserved("quelvio/data/albums");
+        QTest::newRow("inside albums") << "quelvio/data/albums/x" << reserved("quelvio/data/albums/x");
+    }
+
+    void importFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QCOMPARE(LibraryFolders::importRefusal(folder).value_or(QString()), message);
     }
 
     void listing()

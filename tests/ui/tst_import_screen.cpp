@@ -191,9 +191,15 @@ private slots:
         drop({lake});
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("securityKeyCard")), 20000);
         screenshot("import-key-prompt");
+        QObject *actions = item("mediaBrowser")->findChild<QObject *>("browserActions");
+        QVERIFY(actions);
+        QSignalSpy importing(actions, SIGNAL(importChanged()));
+        QSignalSpy said(actions, SIGNAL(message(QString,QString)));
         click("securityKeyCancel");
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("securityKeyCard")), 20000);
-        QTest::qWait(1000);
+        // An import that went on would start or say something well within this time.
+        QVERIFY(!importing.wait(2000));
+        QCOMPARE(said.count(), 0);
         QVERIFY(!shown(item("importProgressBar")) && !shown(item("importMessageText")));
         QVERIFY(!item("mediaTile_4"));
 

@@ -16,6 +16,7 @@
 #include "pod/flows/PodStructure.h"
 #include "import/ImportNames.h"
 #include "import/MediaImporter.h"
+#include "storage/LibraryFolders.h"
 #include "storage/MediaNames.h"
 #include "storage/NameRules.h"
 #include "storage/NamesDocument.h"
@@ -148,6 +149,8 @@ QCoro::Task<QString> mediaFolder(std::shared_ptr<PodMediaService> media, QString
         folder = media->rootPath();
     while (folder.endsWith(u'/'))
         folder.chop(1);
+    if (const std::optional<QString> refused = LibraryFolders::importRefusal(folder))
+        throw PodError(*refused);
     QCoro::Task<> ensuring = media->ensureFolder(media->folderUrl(folder));
     co_await ensuring;
     co_return folder;
