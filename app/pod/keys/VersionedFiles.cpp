@@ -10,6 +10,36 @@ namespace {
 
 constexpr int maxOverwriteAttempts = 5;
 
+// Encrypts the text with the file's own key and stores it in place of `former` (none: as the
+// file's first version), as read a moment ago.
+QCoro::Task<std::optional<QByteArray>> writeOver(PodSessionPtr session, QString url, QString text, std::optional<GuardedRewrite::Stored> former,
+                                                 bool createAcl)
+{
+    QCoro::Task<FileKey> choosing = fileKeyForWrite(session, url);
+    const FileKey key = co_await choosing;
+    std::optional<QByteArray> written;
+    std::exception_ptr failed;
+    try {
+        QCoro::Task<std::optional<QByteArray>> writing = GuardedRewrite::replace(session, url, former, sealFile(key.key, text.toUtf8(), url));
+        written = co_await writing;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!written && key.madeNow) {
+        QCoro::Task<> forgetting = forgetUnusedKey(session, url);
+        co_await forgetting;
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    if (!written)
+        co_return std::nullopt;
+    if (createAcl) {
+        QCoro::Task<> protecting = writeOwnerAclIfMissing(session, url, true);
+        co_await protecting;
+    }
+    co_return written;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<VersionedText>> readVersioned(PodSessionPtr session, QString url)
@@ -38,29 +68,8 @@ QCoro::Task<std::optional<QByteArray>> writeVersioned(PodSessionPtr session, QSt
         if (!former || former->etag != etag)
             co_return std::nullopt;
     }
-    QCoro::Task<FileKey> choosing = fileKeyForWrite(session, url);
-    const FileKey key = co_await choosing;
-    std::optional<QByteArray> written;
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<std::optional<QByteArray>> writing = GuardedRewrite::replace(session, url, former, sealFile(key.key, text.toUtf8(), url));
-        written = co_await writing;
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (!written && key.madeNow) {
-        QCoro::Task<> forgetting = forgetUnusedKey(session, url);
-        co_await forgetting;
-    }
-    if (failed)
-        std::rethrow_exception(failed);
-    if (!written)
-        co_return std::nullopt;
-    if (createAcl) {
-        QCoro::Task<> protecting = writeOwnerAclIfMissing(session, url, true);
-        co_await protecting;
-    }
-    co_return written;
+    QCoro::Task<std::optional<QByteArray>> writing = writeOver(session, url, text, former, createAcl);
+    co_return co_await writing;
 }
 
 QCoro::Task<std::optional<QByteArray>> overwriteVersioned(PodSessionPtr session, QString url, QString text, bool createAcl)
@@ -68,7 +77,7 @@ QCoro::Task<std::optional<QByteArray>> overwriteVersioned(PodSessionPtr session,
     for (int attempt = 0; attempt < maxOverwriteAttempts; ++attempt) {
         QCoro::Task<std::optional<GuardedRewrite::Stored>> reading = GuardedRewrite::fetch(session, url);
         const std::optional<GuardedRewrite::Stored> current = co_await reading;
-        QCoro::Task<std::optional<QByteArray>> writing = writeVersioned(session, url, text, current ? current->etag : QByteArray(), createAcl);
+        QCoro::Task<std::optional<QByteArray>> writing = writeOver(session, url, text, current, createAcl);
         if (std::optional<QByteArray> written = co_await writing)
             co_return written;
     }
