@@ -255,6 +255,26 @@ private slots:
         QCOMPARE(storedBytes(m_user.session, url), std::optional(document("mine", 40)));
         QCOMPARE(pendingRecord(m_user, path), std::nullopt);
     }
+
+    // The rewrite that held the document finished between refusing this one's record and this
+    // one looking at it: the caller is asked to start again from what is stored.
+    void aRewriteFinishedMeanwhileAsksToStartAgain()
+    {
+        const QString path = freshPath();
+        const QString url = m_user.url(path);
+        QVERIFY(runTask(GuardedRewrite::replace(m_user.session, url, std::nullopt, document("former", 30))));
+        const std::optional<GuardedRewrite::Stored> before = runTask(GuardedRewrite::fetch(m_user.session, url));
+
+        QuelvioTest::FaultProxy proxy;
+        proxy.addRule("PUT", QUrl(m_user.url(RewriteRecord::pathFor(path))), Fault::respond(412).nth(1));
+        QCOMPARE(runTask(GuardedRewrite::replace(m_user.session, url, before, document("mine", 40))), std::nullopt);
+        proxy.clear();
+
+        const std::optional<GuardedRewrite::Stored> now = runTask(GuardedRewrite::fetch(m_user.session, url));
+        QVERIFY(runTask(GuardedRewrite::replace(m_user.session, url, now, document("mine", 40))));
+        QCOMPARE(storedBytes(m_user.session, url), std::optional(document("mine", 40)));
+        QCOMPARE(pendingRecord(m_user, path), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGuardedRewrite)

@@ -189,7 +189,8 @@ QCoro::Task<std::optional<QByteArray>> placeRecord(PodSessionPtr session, QStrin
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (!stored)
+    // Refused, then gone: the other rewrite finished meanwhile, and the document may have changed.
+    if (!stored && response->status != 412)
         refuse(QStringLiteral("PUT"), recordUrl, *response);
     co_return std::nullopt;
 }
