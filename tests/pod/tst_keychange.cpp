@@ -65,18 +65,11 @@ private slots:
                                  runTask(KeyManager::of(freshSession(user)).setSecurityKey(*opening == newKey ? formerKey : newKey)));
     }
 
-    // The process ends between the new key file and the individual keys: the journal lets the
-    // new key finish the change, and the former one undo it.
-    void aChangeCutShortIsSettledByEitherKey_data()
+    // The process ends between the new key file and the individual keys: the former key still
+    // opens the pod, for reading, through the journal, and writes nothing; the new key finishes
+    // the change.
+    void aChangeCutShortOpensWithTheFormerKeyUntilTheNewOneFinishesIt()
     {
-        QTest::addColumn<QString>("unlockWith");
-        QTest::newRow("the new key finishes it") << newKey;
-        QTest::newRow("the former key undoes it") << formerKey;
-    }
-
-    void aChangeCutShortIsSettledByEitherKey()
-    {
-        QFETCH(QString, unlockWith);
         const GrantTestPods::User user = GrantTestPods::createUser("cutshort", formerKey);
         runTask(PodFiles::writePod(user.session, "kept.ttl", "<#a> <#b> \"kept\"."));
         QuelvioTest::FaultProxy proxy;
@@ -86,14 +79,47 @@ private slots:
         const PodSessionPtr changing = freshSession(user);
         QVERIFY_THROWS_EXCEPTION(PodError, runTask(KeyManager::of(changing).changeSecurityKey(formerKey, newKey), 60s));
         proxy.clear();
-        QCOMPARE(runTask(PodResources::checkResourceStatus(user.session, user.url(KeyChangeJournal::path()))), ResourceStatus::exist);
+        const QString journal = user.url(KeyChangeJournal::path());
+        QCOMPARE(runTask(PodResources::checkResourceStatus(user.session, journal)), ResourceStatus::exist);
+
+        const PodSessionPtr reading = freshSession(user);
+        runTask(KeyManager::of(reading).setSecurityKey(formerKey));
+        QCOMPARE(runTask(PodFiles::readPod(reading, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
+        QVERIFY_THROWS_EXCEPTION(PodError, runTask(PodFiles::writePod(reading, "new.ttl", "<#a> <#b> \"new\".")));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(user.session, journal)), ResourceStatus::exist);
+
+        const PodSessionPtr finishing = freshSession(user);
+        runTask(KeyManager::of(finishing).setSecurityKey(newKey));
+        QCOMPARE(runTask(PodFiles::readPod(finishing, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
+        QCOMPARE(runTask(PodResources::checkResourceStatus(finishing, journal)), ResourceStatus::notExist);
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(formerKey)));
+    }
+
+    // Another installation unlocks with the former key while the change is at work between its
+    // new key file and the individual keys, past the time after which a record counts as left
+    // behind: it must not put the former key file back under the change's feet.
+    void anUnlockNeverUndoesAChangeStillAtWork()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("atwork", formerKey);
+        runTask(PodFiles::writePod(user.session, "kept.ttl", "<#a> <#b> \"kept\"."));
+        QuelvioTest::FaultProxy proxy;
+        const int table = proxy.addRule("PUT", QUrl(user.url(getIndKeyPath())), Fault::delay(3s));
+        QCoro::Task<> changing = KeyManager::of(freshSession(user)).changeSecurityKey(formerKey, newKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!proxy.seen(table).isEmpty(), 30'000);
+        const PodSessionPtr elsewhere = freshSession(user);
+        try {
+            runTask(KeyManager::of(elsewhere).setSecurityKey(formerKey));
+            QCOMPARE(runTask(PodFiles::readPod(elsewhere, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
+        } catch (const SecurityKeyVerificationException &) {
+            // The change finished while this unlock looked: only the new key opens the pod now.
+        }
+        runTask(std::move(changing), 60s);
+        proxy.clear();
 
         const PodSessionPtr next = freshSession(user);
-        runTask(KeyManager::of(next).setSecurityKey(unlockWith));
+        runTask(KeyManager::of(next).setSecurityKey(newKey));
         QCOMPARE(runTask(PodFiles::readPod(next, "kept.ttl")), QString("<#a> <#b> \"kept\"."));
-        QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
-        const QString other = unlockWith == newKey ? formerKey : newKey;
-        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(other)));
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(formerKey)));
     }
 
     // Another installation writes a new file with the master key it unlocked before the change.

@@ -3,6 +3,7 @@
 #include "FaultInjection.h"
 #include "GrantTestPods.h"
 #include "PodTestServer.h"
+#include "pod/errors/PodErrors.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
@@ -46,6 +47,34 @@ class TestPodMedia : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setAppDirName("quelvio"); }
+
+    // The keys go with the session: a key mistyped in a change locks them here too, and nothing
+    // waits for them past a sign-out, so nothing of the former user is kept alive by waiting.
+    void theKeysGoWithTheSession()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("media", securityKey);
+        auto media = openStorage(user);
+        runTask(media->keys().prime());
+        QVERIFY(media->keys().isUnlocked());
+        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException,
+                                 runTask(KeyManager::of(media->session()).changeSecurityKey("not the key", "a new key")));
+        QVERIFY(!media->keys().isUnlocked());
+        runTask(KeyManager::of(media->session()).setSecurityKey(securityKey));
+        runTask(media->keys().unlocked());
+        QVERIFY(media->keys().isUnlocked());
+
+        const PodSessionPtr locked = AuthDataManager::openSession(user.session->engine());
+        KeyManager::of(locked).setStoredKeyUse(KeyManager::StoredKeyUse::none);
+        std::shared_ptr<PodMediaService> waiting = PodMediaService::create(locked);
+        const std::weak_ptr<PodMediaService> former = waiting;
+        QCoro::Task<> waitingForKeys = [](std::shared_ptr<PodMediaService> storage) -> QCoro::Task<> {
+            QCoro::Task<> unlocking = storage->keys().unlocked();
+            co_await unlocking;
+        }(std::move(waiting));
+        locked->end();
+        QVERIFY_THROWS_EXCEPTION(SessionEndedError, runTask(std::move(waitingForKeys)));
+        QVERIFY(former.expired());
+    }
 
     void listsStoredFilesWithTheirNamesAndDates()
     {

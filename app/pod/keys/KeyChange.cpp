@@ -7,10 +7,12 @@
 //   3. the individual keys, re-encrypted under the new master key;
 //   4. the journal goes.
 // Before 2 completes the former key opens the pod; after 3 the new one does; in between the
-// former key opens it through the journal, and the new one finishes the change with the former
-// master key the journal holds.
+// former key opens it through the journal (for reading), and the new one finishes the change with
+// the former master key the journal holds. Nobody but the changing run itself ever puts the
+// former key file back: an unlock elsewhere could not tell a dead change from one still at work.
 #include "pod/keys/KeyManager.h"
 
+#include "core/CoroutineCopy.h"
 #include "core/Log.h"
 #include "core/Pause.h"
 #include "pod/crypto/Crypto.h"
@@ -157,10 +159,20 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
     m_encKeyFile.reset();
     m_individualKeys.reset();
 
-    QCoro::Task<std::optional<QByteArray>> derivingCurrent = masterKeyFor(securityKey, KeyFiles::readEncryptionKeyFile(current->text, encUrl));
+    const KeyFiles::EncryptionKeyFile currentFile = KeyFiles::readEncryptionKeyFile(current->text, encUrl);
+    QCoro::Task<std::optional<QByteArray>> derivingCurrent = masterKeyFor(securityKey, currentFile);
     const std::optional<QByteArray> currentMaster = co_await derivingCurrent;
     session->ensureOpen();
-    if (currentMaster) {
+    if (!currentMaster)
+        co_return; // the former key with the new key file in place, or neither key: nothing to write
+    if (currentFile.verificationKey == journal.former.verificationKey) {
+        // The change never got past its record. The key file is written again as it is, so that
+        // a change still on its way is refused instead of going on without its record.
+        QCoro::Task<bool> fencing = KeyFileRequests::replaceKeyFile(session, encUrl, current->text.toUtf8(), storedVersion(*current));
+        if (!co_await fencing)
+            throw KeyFilesChangedError(QStringLiteral("The keys of this pod changed meanwhile; try again."));
+        QUELVIO_LOG << "Dropped the record of a change of the security key that never began";
+    } else {
         // The new key file is in place: finish with the former master key the journal holds.
         if (!tableOpensWith(table.table, *currentMaster)) {
             const QByteArray formerMaster = Crypto::aesCtrDecrypt(*currentMaster, Crypto::fromBase64Strict(journal.sealIv.toLatin1()),
@@ -169,22 +181,40 @@ QCoro::Task<> KeyManager::settleKeyChange(QString securityKey)
             co_await finishing;
         }
         QUELVIO_LOG << "Finished the change of the security key that an earlier run began";
-    } else {
-        QCoro::Task<std::optional<QByteArray>> derivingFormer = masterKeyFor(securityKey, journal.former);
-        const std::optional<QByteArray> formerMaster = co_await derivingFormer;
-        session->ensureOpen();
-        if (!formerMaster || !tableOpensWith(table.table, *formerMaster))
-            co_return; // this key opens neither side: verification says so
-        // The individual keys are still the former ones: put the former key file back.
-        QCoro::Task<bool> restoring =
-            KeyFileRequests::replaceKeyFile(session, encUrl, KeyFiles::writeEncryptionKeyFile(journal.former, encUrl), storedVersion(*current));
-        if (!co_await restoring)
-            throw KeyFilesChangedError(QStringLiteral("The keys of this pod changed meanwhile; try again."));
-        QUELVIO_LOG << "Undid the change of the security key that an earlier run began";
     }
     QCoro::Task<bool> cleaning = deleteKeyFile(journalUrl);
     if (!co_await cleaning)
         QUELVIO_WARN << "The record of the key change " << journalUrl << " could not be deleted; the next unlock tries again";
+}
+
+QCoro::Task<std::optional<QByteArray>> KeyManager::openThroughJournal(QString securityKey)
+{
+    const PodSessionPtr session = this->session();
+    const QString journalUrl = getFileUrl(KeyChangeJournal::path(), webId());
+    QCoro::Task<std::optional<StoredKeyFile>> readingJournal = fetchKeyFile(journalUrl);
+    const std::optional<StoredKeyFile> stored = co_await readingJournal;
+    session->ensureOpen();
+    if (!stored)
+        co_return std::nullopt;
+    const KeyChangeJournal::Journal journal = KeyChangeJournal::read(stored->text, journalUrl);
+    QCoro::Task<std::optional<QByteArray>> deriving = masterKeyFor(securityKey, journal.former);
+    const std::optional<QByteArray> formerMaster = co_await deriving;
+    session->ensureOpen();
+    if (!formerMaster)
+        co_return std::nullopt;
+    QCoro::Task<IndividualKeyFile> readingTable = readIndividualKeyFile();
+    const IndividualKeyFile table = co_await readingTable;
+    session->ensureOpen();
+    if (!tableOpensWith(table.table, *formerMaster))
+        co_return std::nullopt;
+    // New keys are refused while this holds: they would be sealed under the master key the
+    // change is replacing (see changeIndividualKeys).
+    QUELVIO_LOG << "The security key of this pod is being changed; the former key opens it for reading until the new key finishes the change";
+    m_encKeyFile = journal.former;
+    m_masterKey = *formerMaster;
+    if (journal.former.version >= 2)
+        m_salt = Crypto::fromBase64Strict(journal.former.saltText.toLatin1());
+    co_return copyOf(m_masterKey);
 }
 
 QCoro::Task<> KeyManager::rekey(QString securityKey, QByteArray currentMasterKey, bool storeKey)
@@ -306,6 +336,6 @@ QCoro::Task<bool> KeyManager::recoverKeyChange(QByteArray formerMasterKey, QByte
     } catch (const QuelvioError &failure) {
         QUELVIO_WARN << "The interrupted change of the security key could not be completed now: " << failure.text();
     }
-    throw PodError(QStringLiteral("The change of the security key was interrupted. Unlock the pod with the former or the new key to "
-                                  "finish or undo it."));
+    throw PodError(QStringLiteral("The change of the security key was interrupted. Unlock the pod with the new key to finish it; "
+                                  "until then the former key still opens it for reading."));
 }

@@ -95,8 +95,12 @@ QCoro::Task<QByteArray> KeyManager::verify(QString securityKey)
     QCoro::Task<std::optional<QByteArray>> deriving = masterKeyFor(securityKey, file);
     const std::optional<QByteArray> master = co_await deriving;
     session->ensureOpen();
-    if (!master)
+    if (!master) {
+        QCoro::Task<std::optional<QByteArray>> opening = openThroughJournal(securityKey);
+        if (const std::optional<QByteArray> former = co_await opening)
+            co_return copyOf(*former);
         throw verificationFailure();
+    }
     if (file.version == 1) {
         QUELVIO_LOG << "KeyManager => migrating POD keys to version 2";
         bool migratedElsewhere = false;

@@ -63,8 +63,7 @@ public:
     enum class StoredKeyUse { readAndWrite, readOnly, none };
     void setStoredKeyUse(StoredKeyUse use) { m_storedKeyUse = use; }
     // A record of a key change younger than this may belong to a change another installation is
-    // making right now: an unlock waits for it rather than finishing or undoing it. A change
-    // takes seconds.
+    // making right now: an unlock waits for it rather than settling it. A change takes seconds.
     void setSettleAfter(int secs) { m_settleAfterSecs = secs; }
 
     void setSharedKeyLookup(SharedKeyLookup lookup) { m_sharedKeyLookup = std::move(lookup); }
@@ -115,9 +114,14 @@ private:
     // After a change that did not report success: completes it when the new key file is in
     // place, undoes it otherwise. True when it completed.
     QCoro::Task<bool> recoverKeyChange(QByteArray formerMasterKey, QByteArray newMasterKey, QString renewedVerificationKey);
-    // At unlock: finishes or undoes a change that an earlier run left half done, with whichever
-    // of the two keys the user gave. Under the key-file lock.
+    // At unlock, a change of the key that an earlier run (or another installation) left half
+    // done: the new key finishes it once its key file is in place; before that, the former key
+    // drops the record of a change that never got past it. Nothing else is undone, so this can
+    // never interleave with a change still at work. Under the key-file lock.
     QCoro::Task<> settleKeyChange(QString securityKey);
+    // With the new key file in place and the individual keys not yet re-encrypted, the former
+    // key still opens the pod through the change's record, for reading: its master key, or none.
+    QCoro::Task<std::optional<QByteArray>> openThroughJournal(QString securityKey);
     // Individual keys encrypted under the master key, re-encrypted under another.
     QCoro::Task<> reencryptTable(QByteArray fromMasterKey, QByteArray toMasterKey);
     [[nodiscard]] bool tableOpensWith(const KeyFiles::IndividualKeyTable &table, const QByteArray &masterKey) const;
