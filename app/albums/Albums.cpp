@@ -323,7 +323,10 @@ QCoro::Task<bool> Albums::save(QList<Change> changes)
     const bool saved = co_await saving;
     if (!self || m_user != user)
         co_return false;
-    if (!saved) {
+    if (m_demo) {
+        for (const Change &change : changes)
+            m_unsaved.removeIf([&change](const Change &c) { return c.id == change.id; });
+    } else if (!saved) {
         // Only these changes go: others made since were promised to their callers.
         QSet<QString> albums;
         for (const Change &change : changes) {
@@ -442,6 +445,9 @@ QCoro::Task<bool> Albums::rename(QString oldName, QString newName)
     const bool renamed = co_await renaming;
     if (!self || m_user != user)
         co_return false;
+    // The demonstration albums live in memory only.
+    if (renamed && m_files.value(oldName) == document)
+        moveAlbum(oldName, newName);
     emit changed();
     co_return renamed;
 }

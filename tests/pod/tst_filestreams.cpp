@@ -210,6 +210,47 @@ private slots:
         }
     }
 
+    // A new file is stored only where none is, by the server's own check: a file someone else
+    // stored there after this write looked stays as it is, and this write's own earlier attempt,
+    // whose answer was lost, counts as stored.
+    void aNewFileNeverReplacesOneThere_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<bool>("someoneElseFirst");
+        for (const bool streamed : {true, false}) {
+            QTest::addRow("%s, someone else's file", streamed ? "streamed" : "whole") << streamed << true;
+            QTest::addRow("%s, own answer lost", streamed ? "streamed" : "whole") << streamed << false;
+        }
+    }
+
+    void aNewFileNeverReplacesOneThere()
+    {
+        QFETCH(bool, streamed);
+        QFETCH(bool, someoneElseFirst);
+        const QString path = rowFile("streams/new/");
+        const QString url = generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId());
+        const QByteArray theirs = contentOf(piece + 7), mine = contentOf(2 * piece + 3);
+        if (someoneElseFirst) {
+            writeWhole(m_session, path, theirs);
+            // This write looked before theirs arrived.
+            m_proxy->addRule("HEAD", QUrl(url), Fault::respond(404));
+        } else {
+            m_proxy->addRule("PUT", QUrl(url), Fault::applyThenDrop().times(1));
+        }
+        QString failure;
+        try {
+            if (streamed)
+                runTask(PodFiles::writeStream(m_session, path, sourceOf(mine), mine.size()), 45s);
+            else
+                runTask(PodFiles::writePod(m_session, path, QString::fromLatin1(mine)), 45s);
+        } catch (const PodError &error) {
+            failure = error.message();
+        }
+        m_proxy->clear();
+        QVERIFY2(failure.contains("already exists") == someoneElseFirst, qPrintable(failure));
+        QVERIFY(readWhole(m_session, path) == (someoneElseFirst ? theirs : mine));
+    }
+
     // Content that runs short fails the write with the reason. The upload has then been cut off in
     // its body: the pod holds the old file until the server has taken in what reached it, and then
     // the part it kept, which reads as damaged. Nothing else ever reads back.

@@ -11,6 +11,7 @@
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
 
+#include <QtCore/QBuffer>
 #include <functional>
 
 namespace PodFiles {
@@ -112,9 +113,31 @@ QCoro::Task<> checkWritable(PodSessionPtr session, QString url, QString path, bo
         throw PodError(QStringLiteral("Unable to determine if file %1 exists, writePod() aborted").arg(quoted(url)));
 }
 
-// Checks that the file may be written, then stores it with `put`, then gives it an access list
-// when asked. A key made for the file by this write goes again when nothing was stored.
-QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, WriteOptions options, std::function<QCoro::Task<>()> put)
+// What a write sends: `put` stores the bytes (false when the server refused because a file is
+// there); each attempt's first bytes go into `starts`, so that a file found there can be told
+// for this write's own earlier attempt whose answer was lost.
+struct Upload {
+    std::function<QCoro::Task<bool>()> put;
+    std::shared_ptr<QList<QByteArray>> starts;
+    qint64 size = 0;
+};
+
+// The file at the URL is one this write sent before, whole: the answer to that attempt was lost
+// and its retry refused.
+QCoro::Task<bool> isOwnEarlierAttempt(PodSessionPtr session, QString url, Upload upload)
+{
+    if (!upload.starts || upload.starts->isEmpty())
+        co_return false;
+    QCoro::Task<std::optional<PodResources::ResourceStart>> reading =
+        PodResources::getResourceStart(session, url, upload.starts->first().size());
+    const std::optional<PodResources::ResourceStart> stored = co_await reading;
+    co_return stored && stored->size == upload.size && upload.starts->contains(stored->bytes);
+}
+
+// Checks that the file may be written, then stores it, then gives it an access list when asked.
+// A new file is stored only where none is, by the server's own check. A key made for the file by
+// this write goes again when nothing was stored.
+QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, WriteOptions options, Upload upload)
 {
     std::exception_ptr failed;
     bool sent = false;
@@ -122,8 +145,12 @@ QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, Wri
         QCoro::Task<> checking = checkWritable(session, target.url, path, options.overwrite);
         co_await checking;
         sent = true;
-        QCoro::Task<> putting = put();
-        co_await putting;
+        QCoro::Task<bool> putting = upload.put();
+        if (!co_await putting) {
+            QCoro::Task<bool> recognising = isOwnEarlierAttempt(session, target.url, upload);
+            if (!co_await recognising)
+                throw PodError(QStringLiteral("The file %1 already exists; overwrite=false, writePod() aborted").arg(quoted(target.url)));
+        }
     } catch (...) {
         failed = std::current_exception();
     }
@@ -138,6 +165,20 @@ QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, Wri
         QCoro::Task<> protecting = writeOwnerAclIfMissing(session, target.url, true);
         co_await protecting;
     }
+}
+
+// Sends the source as it is over an existing file, or only where none is yet.
+std::function<QCoro::Task<bool>()> putter(PodSessionPtr session, WriteTarget target, bool overwrite, ContentSource source, qint64 size)
+{
+    return [session, target, overwrite, source, size]() -> QCoro::Task<bool> {
+        if (overwrite) {
+            QCoro::Task<> putting = PodResources::putResource(session, target.url, source, size, target.contentType);
+            co_await putting;
+            co_return true;
+        }
+        QCoro::Task<bool> putting = PodResources::putNewResource(session, target.url, source, size, target.contentType);
+        co_return co_await putting;
+    };
 }
 
 // Checks a read: the file's URL.
@@ -227,9 +268,15 @@ QCoro::Task<> writePod(PodSessionPtr session, QString path, QString content, Wri
     QByteArray body = content.toUtf8();
     if (options.encrypted)
         body = sealFile(target.key.key, std::move(body), target.url, target.inheritKeyFrom);
-    QCoro::Task<> storing = store(session, target, path, options, [session, target, body = std::move(body)] {
-        return PodResources::createResource(session, target.url, body, target.contentType);
-    });
+    const qint64 size = body.size();
+    ContentSource source = [body] {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(body);
+        return std::unique_ptr<QIODevice>(std::move(buffer));
+    };
+    // Every attempt sends the same bytes.
+    Upload upload{putter(session, target, options.overwrite, source, size), std::make_shared<QList<QByteArray>>(QList<QByteArray>{body}), size};
+    QCoro::Task<> storing = store(session, target, path, options, std::move(upload));
     co_await storing;
 }
 
@@ -240,21 +287,23 @@ QCoro::Task<> writeStream(PodSessionPtr session, QString path, ContentSource sou
     const KeyFiles::EncryptedFile header{extractResourcePathFromUrl(target.url), {}, target.inheritKeyFrom, {}};
     ContentSource body = source;
     qint64 bodySize = size;
+    // The frame's head (it names the attempt's IV) of every attempt sent.
+    const auto starts = std::make_shared<QList<QByteArray>>();
     if (options.encrypted) {
         // Every attempt draws its own IV: a retry never encrypts under a key and IV used before.
-        body = [source, size, header, target] {
+        body = [source, size, header, target, starts] {
             const QByteArray iv = Crypto::randomBytes(Crypto::ivBytes);
             KeyFiles::EncryptedFile file = header;
             file.ivText = iv.toBase64();
-            return std::make_unique<EncryptingSource>(target.key.key, iv, EncryptedFileFrame::of(file, target.url), source(), size);
+            const EncryptedFileFrame frame = EncryptedFileFrame::of(file, target.url);
+            starts->append(frame.head);
+            return std::make_unique<EncryptingSource>(target.key.key, iv, frame, source(), size);
         };
         KeyFiles::EncryptedFile sized = header;
         sized.ivText = QByteArray(Crypto::ivBytes, '\0').toBase64();
         bodySize = EncryptedFileFrame::of(sized, target.url).storedSize(size);
     }
-    QCoro::Task<> storing = store(session, target, path, options, [session, target, body, bodySize] {
-        return PodResources::putResource(session, target.url, body, bodySize, target.contentType);
-    });
+    QCoro::Task<> storing = store(session, target, path, options, {putter(session, target, options.overwrite, body, bodySize), starts, bodySize});
     co_await storing;
 }
 

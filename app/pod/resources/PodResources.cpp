@@ -158,18 +158,65 @@ QCoro::Task<> createResource(PodSessionPtr session, QString url, QByteArray cont
     requireCreated(method, url, response);
 }
 
-QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
-                          ResourceContentType contentType)
+namespace {
+
+QCoro::Task<PodResponse> put(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                             ResourceContentType contentType, bool onlyIfAbsent)
 {
     Headers headers = plainHeaders;
     headers.append(Header("Content-Type", mediaTypeOf(contentType, parentAndName(url).second).toUtf8()));
     headers.append(Header("Content-Length", QByteArray::number(size)));
+    if (onlyIfAbsent)
+        headers.append(Header("If-None-Match", "*"));
     PodRequest request{"PUT", QUrl(url), std::move(headers), {}};
     request.bodySource = std::move(source);
     request.bodySize = size;
     QCoro::Task<PodResponse> putting = session->send(std::move(request));
+    co_return co_await putting;
+}
+
+} // namespace
+
+QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                          ResourceContentType contentType)
+{
+    QCoro::Task<PodResponse> putting = put(session, url, std::move(source), size, contentType, false);
     const PodResponse response = co_await putting;
     requireCreated("PUT", url, response);
+}
+
+QCoro::Task<bool> putNewResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                                 ResourceContentType contentType)
+{
+    QCoro::Task<PodResponse> putting = put(session, url, std::move(source), size, contentType, true);
+    const PodResponse response = co_await putting;
+    if (response.status == 412)
+        co_return false;
+    requireCreated("PUT", url, response);
+    co_return true;
+}
+
+QCoro::Task<std::optional<ResourceStart>> getResourceStart(PodSessionPtr session, QString url, qint64 length)
+{
+    const QByteArray range = "bytes=0-" + QByteArray::number(std::max<qint64>(length, 1) - 1);
+    QCoro::Task<PodResponse> getting = send(session, "GET", url, {{"Range", range}, {"Cache-Control", "no-cache"}});
+    const PodResponse response = co_await getting;
+    if (response.status == 404)
+        co_return std::nullopt;
+    if (response.status == 200)
+        co_return ResourceStart{response.body.left(length), response.body.size()};
+    // Shorter than the range: not all of it can be given.
+    if (response.status == 416)
+        co_return ResourceStart{{}, -1};
+    if (response.status == 206) {
+        // Content-Range: bytes 0-N/TOTAL
+        const QByteArray total = response.header("Content-Range").split('/').value(1);
+        bool read = false;
+        const qint64 size = total.toLongLong(&read);
+        if (read)
+            co_return ResourceStart{response.body.left(length), size};
+    }
+    throw PodError(QStringLiteral("Failed to get resource %1 (HTTP %2)").arg(url).arg(response.status));
 }
 
 QCoro::Task<> deleteResource(PodSessionPtr session, QString url, ResourceContentType contentType)

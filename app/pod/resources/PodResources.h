@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QIODevice;
@@ -29,6 +30,17 @@ QCoro::Task<> createResource(PodSessionPtr session, QString url, QByteArray cont
 // must give exactly `size` bytes.
 QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
                           ResourceContentType contentType);
+// The same for a file that must not exist yet: the server itself refuses to put it over one that
+// is there (If-None-Match), whoever stored that. False when it refused.
+QCoro::Task<bool> putNewResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
+                                 ResourceContentType contentType);
+// The first `length` bytes of a file and its whole size; none when it is absent.
+struct ResourceStart {
+    QByteArray bytes;
+    // -1 when the file is shorter than `length` (and `bytes` then empty).
+    qint64 size = 0;
+};
+QCoro::Task<std::optional<ResourceStart>> getResourceStart(PodSessionPtr session, QString url, qint64 length);
 // A 404 throws ResourceNotExistException.
 QCoro::Task<> deleteResource(PodSessionPtr session, QString url, ResourceContentType contentType);
 QCoro::Task<ContainerListing> getResourcesInContainer(PodSessionPtr session, QString url);
