@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Quelvio.Ui
+import Quelvio.Preview
 
 // The picture of a photo or video from the thumbnail cache, decoded and scaled on a worker thread
 // to cover its space.
@@ -10,6 +11,11 @@ Item {
 
     property string url
     property string kind
+
+    // The registry of thumbnails on screen, from which the preview grows (Part 10.3 rectOf).
+    onUrlChanged: OnScreenThumbnails.enter(thumbnail, url)
+    Component.onCompleted: OnScreenThumbnails.enter(thumbnail, url)
+    Component.onDestruction: OnScreenThumbnails.leave(thumbnail)
 
     Image {
         id: picture

@@ -1,0 +1,323 @@
+// The preview and information dialogs (Part 6.5) in a real Qt Quick scene over photos in the
+// test pod: opening, moving, zooming with the full file, GIFs, TIFFs, hostile texts, and the
+// rows of the information dialog.
+#include "ExifEditing.h"
+#include "MediaFixtures.h"
+#include "MediaTestLibrary.h"
+#include "QuickItems.h"
+#include "media/ThumbnailCache.h"
+#include "media/ThumbnailProvider.h"
+#include "media/preview/MediaInfo.h"
+#include "media/preview/MediaPreview.h"
+#include "media/preview/PreviewPictures.h"
+#include "storage/PodMediaService.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtGui/QFontDatabase>
+#include <QtNetwork/QTcpServer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
+#include <QtTest/QtTest>
+
+using QuelvioTest::findItem;
+using QuelvioTest::runTask;
+using MediaTestLibrary::store;
+
+Q_IMPORT_QML_PLUGIN(Quelvio_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_PreviewPlugin)
+
+namespace {
+
+const QString securityKey = "preview key";
+
+bool near(QRgb pixel, QColor expected)
+{
+    return std::abs(qRed(pixel) - expected.red()) < 60 && std::abs(qGreen(pixel) - expected.green()) < 60 &&
+           std::abs(qBlue(pixel) - expected.blue()) < 60;
+}
+
+MediaItem item(const QString &name, const QString &url, bool folder = false, std::optional<QString> sharedBy = {})
+{
+    MediaItem::Fields fields;
+    fields.name = name;
+    fields.url = url;
+    fields.path = QUrl(url).path().mid(1);
+    fields.storedName = name;
+    fields.isFolder = folder;
+    fields.sharedBy = std::move(sharedBy);
+    fields.encrypted = true;
+    return MediaItem(std::move(fields));
+}
+
+QString rowValue(const QList<MediaInfo::Row> &rows, const QString &label)
+{
+    for (const MediaInfo::Row &row : rows) {
+        if (row.label == label)
+            return row.value;
+    }
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    void loadHarness()
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath("qrc:/qt/qml");
+        m_engine->addImageProvider("thumbnails", new ThumbnailProvider);
+        m_engine->addImageProvider("preview", new PreviewImageProvider);
+        m_engine->load(QUrl::fromLocalFile(QUELVIO_PREVIEW_HARNESS_QML));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    QObject *dialog() const { return m_window->property("dialog").value<QObject *>(); }
+    MediaPreview *preview() const { return dialog()->property("preview").value<MediaPreview *>(); }
+    QQuickItem *named(const QString &name) const { return findItem(m_window, name); }
+    QObject *infoPopup() const { return dialog()->property("info").value<QObject *>(); }
+    void zoomBy(qreal factor)
+    {
+        QQuickItem *zoom = named("zoomView");
+        QVERIFY(zoom);
+        QVERIFY(QMetaObject::invokeMethod(zoom, "zoomBy", Q_ARG(QVariant, factor)));
+    }
+    void shoot(const QString &name)
+    {
+        QTest::qWait(400);
+        QVERIFY(m_window->grabWindow().save(QStringLiteral(QUELVIO_SCREENSHOTS "/") + name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("Quelvio");
+        QCoreApplication::setApplicationName("QuelvioPreviewTest");
+        QSettings().setValue("quelvio.themeMode", "light");
+        QDir().mkpath(QUELVIO_SCREENSHOTS);
+        QQuickStyle::setStyle("Material");
+        QVERIFY(QFontDatabase::addApplicationFont(":/fonts/MaterialIcons-Regular.ttf") >= 0);
+        setAppDirName("quelvio");
+    }
+
+    void dimensions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("200 x 300: no megapixels") << 200 << 300 << "200 × 300";
+        QTest::newRow("320 x 320: 0.1 MP") << 320 << 320 << "320 × 320  (0.1 MP)";
+        QTest::newRow("phone") << 4032 << 3024 << "4032 × 3024  (12.2 MP)";
+        QTest::newRow("product beyond 32 bits") << 100000 << 100000 << "100000 × 100000  (10000.0 MP)";
+    }
+    void dimensions()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, text);
+        QCOMPARE(MediaInfo::dimensionsText(width, height), text);
+    }
+
+    void infoRows()
+    {
+        const MediaItem own = item("Beach.JPG", "http://localhost:1/alice/quelvio/data/trip/x.jpg.enc.ttl");
+        const QList<MediaInfo::Row> rows = MediaInfo::storageRowsOf(own, "alice/quelvio/data");
+        QCOMPARE(rowValue(rows, "Kind"), "JPG photo");
+        QCOMPARE(rowValue(rows, "Folder"), "trip");
+        QCOMPARE(rowValue(rows, "Storage"), "Encrypted with your security key");
+        QCOMPARE(rowValue(rows, "Address"), own.url());
+        QCOMPARE(rowValue(MediaInfo::storageRowsOf(item("a.mp4", "http://localhost:1/alice/quelvio/data/a"), "alice/quelvio/data"), "Folder"),
+                 "Album root");
+        QCOMPARE(MediaInfo::kindText(item("README", "http://localhost:1/r")), "file");
+        QCOMPARE(MediaInfo::kindText(item("clip.mov", "http://localhost:1/r")), "MOV video");
+
+        const MediaItem shared = item("Theirs.png", "http://localhost:1/bob/quelvio/data/y.png.enc.ttl", false,
+                                      QString("http://localhost:1/bob/profile/card#me"));
+        const QList<MediaInfo::Row> sharedRows = MediaInfo::storageRowsOf(shared, "alice/quelvio/data");
+        QCOMPARE(rowValue(sharedRows, "Folder"), "<none>");
+        QCOMPARE(rowValue(sharedRows, "Shared by"), "bob (http://localhost:1/bob/profile/card#me)");
+        QCOMPARE(rowValue(sharedRows, "Storage"), "Encrypted, with the key shared with you");
+        MediaInfo info;
+        info.show(shared);
+        QCOMPARE(info.sectionTitle(), "Shared with you");
+    }
+
+    // Part 6.5's edge cases of the sequence.
+    void sequence()
+    {
+        const MediaItem a = item("a.jpg", "http://localhost:1/a.jpg");
+        const MediaItem folder = item("Trip", "http://localhost:1/trip/", true);
+        const MediaItem b = item("b.mp4", "http://localhost:1/b.mp4");
+        const MediaItem other = item("c.jpg", "http://localhost:1/c.jpg");
+        MediaPreview preview;
+        preview.open({a, folder, b}, other);
+        QCOMPARE(preview.count(), 1);
+        QCOMPARE(preview.url(), other.url());
+        QVERIFY(!preview.headerLine().contains(" of "));
+
+        preview.open({a, folder, b}, a);
+        QCOMPARE(preview.count(), 2);
+        preview.go(1);
+        QCOMPARE(preview.url(), b.url());
+        QCOMPARE(preview.status(), "video");
+        preview.go(1);
+        QCOMPARE(preview.index(), 1);
+        QCOMPARE(preview.headerLine(), "2 of 2");
+        // Zooming a video never asks for a full file.
+        preview.zoomChanged(4);
+        QCOMPARE(preview.fullLoads(), 0);
+        preview.close();
+    }
+
+    void photosInThePod()
+    {
+        auto storage = MediaTestLibrary::openStorage(GrantTestPods::createUser("preview", securityKey));
+        ThumbnailCache::instance().setStorage(storage);
+
+        // A page with an address no test should reach: a request to it is a failure.
+        QTcpServer trap;
+        QVERIFY(trap.listen(QHostAddress::LocalHost));
+        const QString trapUrl = QStringLiteral("http://localhost:%1/evil.png").arg(trap.serverPort());
+        const QString hostileName = QStringLiteral("<b>Bold</b> <img src=\"%1\"> &amp;.jpg").arg(trapUrl);
+        const QString hostileCamera = QStringLiteral("<img src=\"%1\">").arg(trapUrl);
+        const QByteArray hostileJpeg = ExifEditing::withTags(fixture("orientation-1.jpg"),
+                                                             {{"Exif.Image.Make", "Ascii", hostileCamera}, {"Exif.Image.Model", "Ascii", "<i>X</i>"}});
+
+        QList<MediaItem> items{
+            store(*storage, "Portrait.jpg", fixture("camera-portrait.jpg")),
+            store(*storage, hostileName, hostileJpeg),
+            store(*storage, "Loop.gif", fixture("animated.gif")),
+            store(*storage, "Broken.tiff", fixture("truncated.jpg")),
+        };
+        for (int i = 0; i < 8; ++i)
+            items.append(store(*storage, QStringLiteral("More %1.jpg").arg(i), fixture(QStringLiteral("orientation-%1.jpg").arg(i % 8 + 1))));
+
+        loadHarness();
+        preview()->open(items, items[0]);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openFromTile"));
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("picture"), 30000);
+        QQuickItem *picture = named("previewPicture");
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, 10000);
+        QCOMPARE(named("previewName")->property("text").toString(), "Portrait.jpg");
+        QVERIFY(named("previewHeaderLine")->property("text").toString().startsWith("1 of 12  ·  "));
+        QVERIFY(!named("previewPrevious")->isEnabled());
+        QVERIFY(!named("previewDownload")->isEnabled());
+        shoot("preview-photo-light.png");
+
+        // Zoomed to 4: the full file arrives once, upright (orientation applied exactly once).
+        zoomBy(4);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview()->fullSource().isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(named("previewFull")->property("status").toInt(), 1, 10000);
+        const QImage full = PreviewPictures::instance().take(preview()->fullSource().section('/', -1));
+        QVERIFY2(full.height() > full.width(), qPrintable(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height())));
+        QVERIFY(near(full.pixel(full.width() / 4, full.height() / 4), Qt::red));
+        QVERIFY(near(full.pixel(full.width() * 3 / 4, full.height() * 3 / 4), Qt::yellow));
+        zoomBy(1.5);
+        QCOMPARE(preview()->fullLoads(), 1);
+        shoot("preview-photo-zoomed.png");
+        {
+            // The middle of the view at 6x is the middle of the upright picture: where the four
+            // quadrants meet, with red above left.
+            const QImage shot = m_window->grabWindow();
+            const QRectF area = QuelvioTest::sceneArea(named("zoomView"));
+            QVERIFY(near(shot.pixel(int(area.center().x() - 20), int(area.center().y() - 20)), Qt::red));
+            QVERIFY(near(shot.pixel(int(area.center().x() + 20), int(area.center().y() + 20)), Qt::yellow));
+        }
+
+        // Moving resets the zoom; the hostile name and camera show literally and ask nothing.
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QCOMPARE(preview()->index(), 1);
+        QCOMPARE(named("zoomView")->property("zoom").toReal(), 1.0);
+        QVERIFY(!preview()->fullRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("picture"), 30000);
+        QQuickItem *name = named("previewName");
+        QCOMPARE(name->property("text").toString(), hostileName);
+        QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
+        QuelvioTest::clickNamed(m_window, "previewInfo");
+        QTRY_VERIFY_WITH_TIMEOUT(infoPopup()->property("opened").toBool(), 5000);
+        MediaInfo *info = infoPopup()->property("info").value<MediaInfo *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!info->reading(), 30000);
+        QCOMPARE(rowValue(info->photoSection(), "Camera").contains(hostileCamera), true);
+        QTRY_VERIFY(named("infoValue_Camera"));
+        QVERIFY(named("infoValue_Camera")->property("text").toString().contains(hostileCamera));
+        QCOMPARE(named("infoTitle")->property("text").toString(), hostileName);
+        QVERIFY(info->details().startsWith(hostileName + "\nKind: JPG photo\n"));
+        QVERIFY(!info->details().contains("Altitude"));
+        QuelvioTest::clickNamed(m_window, "infoCopy");
+        QTRY_VERIFY(named("infoCopied")->isVisible());
+        shoot("preview-info-light.png");
+        QVERIFY(!trap.waitForNewConnection(300));
+        QVERIFY(!trap.hasPendingConnections());
+        QuelvioTest::clickNamed(m_window, "infoClose");
+        QTRY_VERIFY(!infoPopup()->property("visible").toBool());
+
+        // A GIF animates and never loads its full file.
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("gif"), 30000);
+        QQuickItem *animation = named("previewAnimation");
+        QTRY_VERIFY(animation->property("valid").toBool());
+        QCOMPARE(animation->property("frameCount").toInt(), 2);
+        const int firstFrame = animation->property("currentFrame").toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(animation->property("currentFrame").toInt() != firstFrame, 5000);
+        zoomBy(3);
+        QCOMPARE(preview()->fullLoads(), 1);
+
+        // A TIFF without renditions that cannot be decoded says why.
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("error"), 30000);
+        QCOMPARE(named("previewError")->property("text").toString(),
+                 "This photo could not be opened.\n\nPodMediaException: This TIFF file could not be decoded.");
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QCOMPARE(preview()->errorBody(), QString());
+
+        // Next fifty times in a row: a handful of loads at most, and the last item shows.
+        preview()->open(items, items[0]);
+        int most = 0;
+        for (int i = 0; i < 50; ++i) {
+            QTest::keyClick(m_window, Qt::Key_Right);
+            most = std::max(most, preview()->loadsInFlight());
+        }
+        QVERIFY2(most <= 4, qPrintable(QString::number(most)));
+        QCOMPARE(preview()->index(), items.size() - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("picture"), 30000);
+        QCOMPARE(preview()->url(), items.last().url());
+        QVERIFY(!named("previewNext")->isEnabled());
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QCOMPARE(preview()->index(), items.size() - 1);
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QTRY_COMPARE(preview()->loadsInFlight(), 0);
+        QCOMPARE(PreviewPictures::instance().count(), 0);
+
+        // Dark: the same photo and its information.
+        m_engine.reset();
+        QSettings().setValue("quelvio.themeMode", "dark");
+        loadHarness();
+        preview()->open(items, items[0]);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openPlain"));
+        QTRY_COMPARE_WITH_TIMEOUT(preview()->status(), QString("picture"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(named("previewPicture")->property("status").toInt(), 1, 10000);
+        shoot("preview-photo-dark.png");
+        QuelvioTest::clickNamed(m_window, "previewInfo");
+        QTRY_VERIFY_WITH_TIMEOUT(infoPopup()->property("opened").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!infoPopup()->property("info").value<MediaInfo *>()->reading(), 30000);
+        shoot("preview-info-dark.png");
+        m_engine.reset();
+        QSettings().setValue("quelvio.themeMode", "light");
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
