@@ -81,7 +81,7 @@ Page {
     InfoDialog {
         id: infoDialog
         parent: Overlay.overlay
-        favourite: browser.models.favourites.length >= 0 && browser.models.favourites.containsPath(info.path)
+        favourite: browser.models.favourites.length >= 0 && browser.models.favourites.containsPath(infoDialog.info.path)
     }
 
     Keys.onReturnPressed: openPreviewOf(previewLinks.focusedUrl(browserState))
