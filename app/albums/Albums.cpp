@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int loadAttempts = 3;
+
 QString albumsFolderPath()
 {
     return getDataDirPath() + QStringLiteral("/albums");
@@ -89,6 +91,67 @@ QCoro::Task<> Albums::load()
     co_await loading;
 }
 
+QCoro::Task<Albums::Read> Albums::readAll(Storage storage)
+{
+    QCoro::Task<> preparing = ensureAlbumsFolder(storage);
+    co_await preparing;
+    const QString folderUrl = storage->folderUrl(albumsFolderPath());
+    QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(storage->session(), folderUrl);
+    const ContainerListing listed = co_await listing;
+    // An encrypted document and a plain copy of the same album count once. Documents are
+    // addressed by their stems as listed: the pod layer decodes each segment once itself.
+    QStringList stems;
+    QStringList listedStems;
+    for (const ContainerEntry &entry : listed.files) {
+        const std::optional<QString> stem = AlbumDocuments::albumNameOfFile(entry.name);
+        QString listedStem = entry.name;
+        if (listedStem.endsWith(QStringLiteral(".enc.ttl")))
+            listedStem.chop(8);
+        if (!stem || !listedStem.endsWith(QStringLiteral(".json")) || stems.contains(*stem))
+            continue;
+        stems.append(*stem);
+        listedStems.append(listedStem.chopped(5));
+    }
+    Read read;
+    for (qsizetype i = 0; i < stems.size(); ++i) {
+        const QString &stem = stems[i];
+        const QString document = QStringLiteral("albums/") + listedStems[i] + QStringLiteral(".json");
+        std::optional<PodFiles::VersionedText> stored;
+        std::exception_ptr failure;
+        try {
+            // The file outlives the read, which refers to it.
+            const EncryptedJsonFile file = documentFile(document);
+            QCoro::Task<std::optional<PodFiles::VersionedText>> reading = file.read(storage->session(), storage->keys());
+            stored = co_await reading;
+        } catch (const SecurityKeyNeeded &) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // One document the server will not give must not hide every other album.
+            const QString text = failureText(failure);
+            QUELVIO_LOG << "could not read the album document " << document << ": " << text;
+            read.problems.append(QStringLiteral("The album document %1 could not be read: %2").arg(stem, text));
+            continue;
+        }
+        const QString text = stored ? stored->text : QString();
+        const QString name = AlbumDocuments::decodeAlbumName(text).value_or(stem);
+        if (name.toLower() == u"favourites")
+            continue;
+        // A move to a random name cut short leaves the old document beside the new one.
+        if (read.files.contains(name) && AlbumDocuments::isRandomFile(read.files.value(name)) && !AlbumDocuments::isRandomFile(document)) {
+            read.leftovers.append(document);
+            continue;
+        }
+        if (read.files.contains(name) && !AlbumDocuments::isRandomFile(read.files.value(name)) && AlbumDocuments::isRandomFile(document))
+            read.leftovers.append(read.files.value(name));
+        read.contents.insert(name, AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(text)));
+        read.files.insert(name, document);
+    }
+    co_return read;
+}
+
 QCoro::Task<> Albums::loadFrom(Storage storage)
 {
     QPointer<Albums> self(this);
@@ -100,72 +163,18 @@ QCoro::Task<> Albums::loadFrom(Storage storage)
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<> preparing = ensureAlbumsFolder(storage);
-        co_await preparing;
-        const QString folderUrl = storage->folderUrl(albumsFolderPath());
-        QCoro::Task<ContainerListing> listing = PodResources::getResourcesInContainer(storage->session(), folderUrl);
-        const ContainerListing listed = co_await listing;
-        // An encrypted document and a plain copy of the same album count once. Documents are
-        // addressed by their stems as listed: the pod layer decodes each segment once itself.
-        QStringList stems;
-        QStringList listedStems;
-        for (const ContainerEntry &entry : listed.files) {
-            const std::optional<QString> stem = AlbumDocuments::albumNameOfFile(entry.name);
-            QString listedStem = entry.name;
-            if (listedStem.endsWith(QStringLiteral(".enc.ttl")))
-                listedStem.chop(8);
-            if (!stem || !listedStem.endsWith(QStringLiteral(".json")) || stems.contains(*stem))
-                continue;
-            stems.append(*stem);
-            listedStems.append(listedStem.chopped(5));
+        std::optional<Read> read;
+        for (int attempt = 0; attempt < loadAttempts; ++attempt) {
+            const quint64 saves = m_saves;
+            QCoro::Task<Read> reading = readAll(storage);
+            read = co_await reading;
+            if (!self || m_user != user)
+                co_return;
+            // A write that ended meanwhile may be missing from what was read: read again.
+            if (m_saves == saves)
+                break;
         }
-        QHash<QString, QSet<QString>> contents;
-        QHash<QString, QString> files;
-        QStringList problems;
-        QStringList leftovers;
-        for (qsizetype i = 0; i < stems.size(); ++i) {
-            const QString &stem = stems[i];
-            const QString document = QStringLiteral("albums/") + listedStems[i] + QStringLiteral(".json");
-            std::optional<PodFiles::VersionedText> read;
-            std::exception_ptr failure;
-            try {
-                // The file outlives the read, which refers to it.
-                const EncryptedJsonFile file = documentFile(document);
-                QCoro::Task<std::optional<PodFiles::VersionedText>> reading = file.read(storage->session(), storage->keys());
-                read = co_await reading;
-            } catch (const SecurityKeyNeeded &) {
-                throw;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                // One document the server will not give must not hide every other album.
-                const QString text = failureText(failure);
-                QUELVIO_LOG << "could not read the album document " << document << ": " << text;
-                problems.append(QStringLiteral("The album document %1 could not be read: %2").arg(stem, text));
-                continue;
-            }
-            const QString text = read ? read->text : QString();
-            const QString name = AlbumDocuments::decodeAlbumName(text).value_or(stem);
-            if (name.toLower() == u"favourites")
-                continue;
-            // A move to a random name cut short leaves the old document beside the new one.
-            if (files.contains(name) && AlbumDocuments::isRandomFile(files.value(name)) && !AlbumDocuments::isRandomFile(document)) {
-                leftovers.append(document);
-                continue;
-            }
-            if (files.contains(name) && !AlbumDocuments::isRandomFile(files.value(name)) && AlbumDocuments::isRandomFile(document))
-                leftovers.append(files.value(name));
-            contents.insert(name, AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(text)));
-            files.insert(name, document);
-        }
-        if (!self || m_user != user)
-            co_return;
-        m_contents = contents;
-        m_files = files;
-        m_leftovers = leftovers;
-        m_loaded = true;
-        m_error = problems.join(u'\n');
+        install(std::move(*read));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -174,6 +183,26 @@ QCoro::Task<> Albums::loadFrom(Storage storage)
     if (failure)
         readFailed(failure, storage, "albums");
     emit changed();
+}
+
+void Albums::install(Read read)
+{
+    m_stored = read.contents;
+    m_contents = std::move(read.contents);
+    m_files = std::move(read.files);
+    for (auto created = m_creating.cbegin(); created != m_creating.cend(); ++created) {
+        if (!m_files.contains(created.key())) {
+            m_files.insert(created.key(), created.value());
+            m_contents.insert(created.key(), {});
+        }
+    }
+    for (const Change &change : std::as_const(m_unsaved)) {
+        if (m_contents.contains(change.album))
+            m_contents.insert(change.album, change.appliedTo(m_contents.value(change.album)));
+    }
+    m_leftovers = std::move(read.leftovers);
+    m_loaded = true;
+    m_error = read.problems.join(u'\n');
 }
 
 QCoro::Task<> Albums::ensureAlbumsFolder(Storage storage)
@@ -217,13 +246,13 @@ QCoro::Task<bool> Albums::chain(Operation operation)
     co_return true;
 }
 
-QCoro::Task<> Albums::write(Storage storage, QString document, QString name, QSet<QString> members)
+QCoro::Task<QSet<QString>> Albums::update(Storage storage, QString document, std::function<std::optional<QString>(std::optional<QString>)> edit)
 {
     QCoro::Task<> preparing = ensureAlbumsFolder(storage);
     co_await preparing;
-    const QString text = AlbumDocuments::encodeAlbum(name, AlbumDocuments::memberPaths(members));
-    QCoro::Task<> writing = ConfirmedWrites::write(documentFile(document), storage, text);
-    co_await writing;
+    QCoro::Task<std::optional<QString>> writing = ConfirmedWrites::update(documentFile(document), storage, std::move(edit));
+    const std::optional<QString> stored = co_await writing;
+    co_return stored ? AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(*stored)) : QSet<QString>();
 }
 
 QCoro::Task<> Albums::removeDocument(Storage storage, QString document)
@@ -235,43 +264,79 @@ QCoro::Task<> Albums::removeDocument(Storage storage, QString document)
 Albums::Change Albums::applyMembers(const QString &album, const QSet<QString> &members)
 {
     QSet<QString> &current = m_contents[album];
-    Change change{album, members - current, current - members};
+    Change change{++m_changes, album, members - current, current - members};
     current = members;
+    m_unsaved.append(change);
     return change;
 }
 
-void Albums::undo(const Change &change)
+void Albums::adopt(const QString &album, const QSet<QString> &stored)
 {
-    auto album = m_contents.find(change.album);
-    if (album == m_contents.end())
+    m_stored.insert(album, stored);
+    if (!m_contents.contains(album))
         return;
-    album->subtract(change.added);
-    album->unite(change.removed);
+    QSet<QString> members = stored;
+    for (const Change &change : std::as_const(m_unsaved)) {
+        if (change.album == album)
+            members = change.appliedTo(members);
+    }
+    m_contents.insert(album, members);
+}
+
+void Albums::moveAlbum(const QString &from, const QString &to)
+{
+    m_contents.insert(to, m_contents.take(from));
+    m_files.insert(to, m_files.take(from));
+    if (m_stored.contains(from))
+        m_stored.insert(to, m_stored.take(from));
+    for (Change &change : m_unsaved) {
+        if (change.album == from)
+            change.album = to;
+    }
 }
 
 QCoro::Task<bool> Albums::save(QList<Change> changes)
 {
     QPointer<Albums> self(this);
     const quint64 user = m_user;
-    auto written = std::make_shared<QSet<QString>>();
-    QCoro::Task<bool> saving = chain([this, changes, written](Storage storage) -> QCoro::Task<> {
+    QCoro::Task<bool> saving = chain([this, changes](Storage storage) -> QCoro::Task<> {
         for (const Change &change : changes) {
-            if (!m_contents.contains(change.album) || written->contains(change.album))
+            // The album went, or its name changed: its change was carried along.
+            const auto unsaved = std::find_if(m_unsaved.cbegin(), m_unsaved.cend(), [&change](const Change &c) { return c.id == change.id; });
+            if (unsaved == m_unsaved.cend() || !m_contents.contains(unsaved->album))
                 continue;
-            QCoro::Task<> writing = write(storage, m_files.value(change.album), change.album, m_contents.value(change.album));
-            co_await writing;
-            written->insert(change.album);
+            const Change current = *unsaved;
+            // Applied to what is stored, so that what another device added stays.
+            QCoro::Task<QSet<QString>> writing = update(storage, m_files.value(current.album), [current](std::optional<QString> text) -> std::optional<QString> {
+                const QSet<QString> before = text ? AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(*text)) : QSet<QString>();
+                const QSet<QString> after = current.appliedTo(before);
+                if (text && after == before)
+                    return std::nullopt;
+                return AlbumDocuments::encodeAlbum(text ? AlbumDocuments::decodeAlbumName(*text).value_or(current.album) : current.album, after);
+            });
+            const QSet<QString> stored = co_await writing;
+            m_unsaved.removeIf([&current](const Change &c) { return c.id == current.id; });
+            ++m_saves;
+            adopt(current.album, stored);
         }
     });
     const bool saved = co_await saving;
-    if (!saved && self && m_user == user) {
-        // Only this change goes: others made since were promised to their callers.
+    if (!self || m_user != user)
+        co_return false;
+    if (!saved) {
+        // Only these changes go: others made since were promised to their callers.
+        QSet<QString> albums;
         for (const Change &change : changes) {
-            if (!written->contains(change.album))
-                undo(change);
+            for (const Change &unsaved : std::as_const(m_unsaved)) {
+                if (unsaved.id == change.id)
+                    albums.insert(unsaved.album);
+            }
+            m_unsaved.removeIf([&change](const Change &c) { return c.id == change.id; });
         }
-        emit changed();
+        for (const QString &album : albums)
+            adopt(album, m_stored.value(album));
     }
+    emit changed();
     co_return saved;
 }
 
@@ -289,19 +354,28 @@ QCoro::Task<bool> Albums::create(QString name)
     const QString document = m_demo ? name : newDocument();
     m_contents.insert(name, {});
     m_files.insert(name, document);
+    m_creating.insert(name, document);
     emit changed();
     QCoro::Task<bool> saving = chain([this, name, document](Storage storage) -> QCoro::Task<> {
         if (m_files.value(name) != document)
             co_return;
-        QCoro::Task<> writing = write(storage, document, name, m_contents.value(name));
-        co_await writing;
+        QCoro::Task<QSet<QString>> writing = update(storage, document, [name](std::optional<QString> text) -> std::optional<QString> {
+            return text ? std::nullopt : std::optional(AlbumDocuments::encodeAlbum(name, {}));
+        });
+        const QSet<QString> stored = co_await writing;
+        ++m_saves;
+        adopt(name, stored);
     });
     const bool saved = co_await saving;
-    if (!saved && self && m_user == user && m_files.value(name) == document) {
+    if (!self || m_user != user)
+        co_return false;
+    m_creating.remove(name);
+    if (!saved && m_files.value(name) == document) {
         m_contents.remove(name);
         m_files.remove(name);
-        emit changed();
+        m_unsaved.removeIf([&name](const Change &change) { return change.album == name; });
     }
+    emit changed();
     co_return saved;
 }
 
@@ -351,17 +425,23 @@ QCoro::Task<bool> Albums::rename(QString oldName, QString newName)
     const quint64 user = m_user;
     const QString document = m_files.value(oldName);
     QCoro::Task<bool> renaming = chain([this, oldName, newName, document](Storage storage) -> QCoro::Task<> {
+        const QSet<QString> known = m_stored.value(oldName);
         // Always the album's own document: its address and its access list stay as they are.
-        QCoro::Task<> writing = write(storage, document, newName, m_contents.value(oldName));
-        co_await writing;
+        QCoro::Task<QSet<QString>> writing = update(storage, document, [newName, known](std::optional<QString> text) -> std::optional<QString> {
+            if (text && AlbumDocuments::decodeAlbumName(*text) == newName)
+                return std::nullopt;
+            return AlbumDocuments::encodeAlbum(newName, text ? AlbumDocuments::memberPaths(AlbumDocuments::decodeAlbum(*text)) : known);
+        });
+        const QSet<QString> stored = co_await writing;
+        ++m_saves;
+        if (m_files.value(oldName) == document) {
+            moveAlbum(oldName, newName);
+            adopt(newName, stored);
+        }
     });
     const bool renamed = co_await renaming;
     if (!self || m_user != user)
         co_return false;
-    if (renamed && m_files.value(oldName) == document) {
-        m_contents.insert(newName, m_contents.take(oldName));
-        m_files.insert(newName, m_files.take(oldName));
-    }
     emit changed();
     co_return renamed;
 }
@@ -381,6 +461,8 @@ QCoro::Task<bool> Albums::deleteAlbum(QString name)
     if (deleted && m_files.value(name) == document) {
         m_contents.remove(name);
         m_files.remove(name);
+        m_stored.remove(name);
+        m_unsaved.removeIf([&name](const Change &change) { return change.album == name; });
     }
     emit changed();
     co_return deleted;
@@ -439,7 +521,8 @@ QCoro::Task<QStringList> Albums::moveToRandomNames(Carry carry)
         QCoro::Task<bool> moving = chain([this, name, old, fresh, carry, carried](Storage storage) -> QCoro::Task<> {
             if (m_files.value(name) != old)
                 co_return;
-            QCoro::Task<> writing = write(storage, fresh, name, m_contents.value(name));
+            const QString text = AlbumDocuments::encodeAlbum(name, AlbumDocuments::memberPaths(m_contents.value(name)));
+            QCoro::Task<> writing = ConfirmedWrites::write(documentFile(fresh), storage, text);
             co_await writing;
             QCoro::Task<QStringList> carrying = carry(name, documentFile(fresh).url(*storage->session()));
             *carried = co_await carrying;
@@ -466,6 +549,9 @@ void Albums::forgetUser()
     forgetUserState();
     m_contents.clear();
     m_files.clear();
+    m_stored.clear();
+    m_unsaved.clear();
+    m_creating.clear();
     m_leftovers.clear();
     emit changed();
 }

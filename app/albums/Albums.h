@@ -55,27 +55,55 @@ public:
     void forgetUser();
 
 private:
-    // What one operation did to one album, so that a failed write can take back exactly that.
+    // What one operation did to one album's members: applied again over whatever a read or
+    // another device's write brings until it is saved, and taken back alone if that fails.
     struct Change {
+        quint64 id = 0;
         QString album;
         QSet<QString> added;
         QSet<QString> removed;
+
+        [[nodiscard]] QSet<QString> appliedTo(QSet<QString> members) const { return members.subtract(removed).unite(added); }
     };
     using Operation = std::function<QCoro::Task<>(Storage storage)>;
 
+    // What one read of the albums folder found.
+    struct Read {
+        QHash<QString, QSet<QString>> contents;
+        QHash<QString, QString> files;
+        // Old-style documents a random one of the same album replaced.
+        QStringList leftovers;
+        QStringList problems;
+    };
+
     QCoro::Task<> loadFrom(Storage storage);
+    QCoro::Task<Read> readAll(Storage storage);
+    // Takes what was read, with the changes made here and not yet saved on top.
+    void install(Read read);
     QCoro::Task<bool> chain(Operation operation);
     QCoro::Task<bool> save(QList<Change> changes);
     // Changes the members of every album at once and saves those that changed.
     QCoro::Task<bool> changeEach(std::function<QSet<QString>(QSet<QString>)> next);
-    QCoro::Task<> write(Storage storage, QString document, QString name, QSet<QString> members);
+    // Applies the edit to the album's document as stored now; gives the members it holds then.
+    QCoro::Task<QSet<QString>> update(Storage storage, QString document, std::function<std::optional<QString>(std::optional<QString>)> edit);
     QCoro::Task<> removeDocument(Storage storage, QString document);
     QCoro::Task<> ensureAlbumsFolder(Storage storage);
     [[nodiscard]] Change applyMembers(const QString &album, const QSet<QString> &members);
-    void undo(const Change &change);
+    // The album's members as stored, with its changes not yet saved on top.
+    void adopt(const QString &album, const QSet<QString> &stored);
+    // Renames what is kept about an album in memory.
+    void moveAlbum(const QString &from, const QString &to);
 
     QHash<QString, QSet<QString>> m_contents;
     QHash<QString, QString> m_files;
+    // As last read or written.
+    QHash<QString, QSet<QString>> m_stored;
+    QList<Change> m_unsaved;
+    quint64 m_changes = 0;
+    // Albums created here whose document may not be stored yet: a read keeps them.
+    QHash<QString, QString> m_creating;
+    // Writes that ended well: a read begun before one of them is out of date.
+    quint64 m_saves = 0;
     AsyncLock m_writes;
     // Old-style documents that a random one of the same album replaced; moved albums leave them.
     QStringList m_leftovers;

@@ -49,6 +49,7 @@ QCoro::Task<> Favourites::load()
         co_return;
     }
     const Storage storage = m_storage;
+    const quint64 saves = m_saves;
     std::exception_ptr failure;
     try {
         if (!storage)
@@ -59,7 +60,8 @@ QCoro::Task<> Favourites::load()
         const std::optional<PodFiles::VersionedText> read = co_await reading;
         if (!self || m_user != user)
             co_return;
-        m_paths = read ? AlbumDocuments::memberPaths(AlbumDocuments::decodeFavourites(read->text)) : QSet<QString>();
+        if (m_saves == saves)
+            adopt(read ? AlbumDocuments::memberPaths(AlbumDocuments::decodeFavourites(read->text)) : QSet<QString>());
         m_loaded = true;
         m_error.clear();
     } catch (...) {
@@ -82,9 +84,18 @@ QCoro::Task<> Favourites::ensureRead()
 
 Favourites::Change Favourites::apply(const QSet<QString> &paths)
 {
-    Change change{paths - m_paths, m_paths - paths};
+    Change change{++m_changes, paths - m_paths, m_paths - paths};
     m_paths = paths;
+    m_unsaved.append(change);
     return change;
+}
+
+void Favourites::adopt(const QSet<QString> &stored)
+{
+    m_stored = stored;
+    m_paths = stored;
+    for (const Change &change : std::as_const(m_unsaved))
+        m_paths = change.appliedTo(m_paths);
 }
 
 QCoro::Task<bool> Favourites::toggleAll(QList<MediaItem> items)
@@ -145,8 +156,10 @@ QCoro::Task<bool> Favourites::changeAll(std::function<QSet<QString>(QSet<QString
 
 QCoro::Task<bool> Favourites::save(Change change)
 {
-    if (m_demo)
+    if (m_demo) {
+        m_unsaved.clear();
         co_return true;
+    }
     QPointer<Favourites> self(this);
     const quint64 user = m_user;
     QCoro::Task<AsyncLock::Guard> waiting = m_writes.lock();
@@ -154,38 +167,45 @@ QCoro::Task<bool> Favourites::save(Change change)
     if (!self || m_user != user)
         co_return false;
     std::exception_ptr failure;
+    std::optional<QString> stored;
     try {
         if (!m_loaded)
             throw SecurityKeyNeeded(documentName);
-        QCoro::Task<> writing = write(m_storage);
-        co_await writing;
+        // Applied to what is stored, so that a heart given on another device stays.
+        QCoro::Task<std::optional<QString>> writing =
+            ConfirmedWrites::update(favouritesFile(), m_storage, [change](const std::optional<QString> &text) -> std::optional<QString> {
+                const QSet<QString> before = text ? AlbumDocuments::memberPaths(AlbumDocuments::decodeFavourites(*text)) : QSet<QString>();
+                const QSet<QString> after = change.appliedTo(before);
+                if (text && after == before)
+                    return std::nullopt;
+                return AlbumDocuments::encodeFavourites(after);
+            });
+        stored = co_await writing;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || m_user != user)
         co_return false;
+    m_unsaved.removeIf([&change](const Change &unsaved) { return unsaved.id == change.id; });
     if (!failure) {
+        ++m_saves;
         m_error.clear();
+        adopt(stored ? AlbumDocuments::memberPaths(AlbumDocuments::decodeFavourites(*stored)) : QSet<QString>());
+        emit changed();
         co_return true;
     }
     m_error = failureText(failure);
     // Only this change goes: others made since were promised to their callers.
-    m_paths.subtract(change.added);
-    m_paths.unite(change.removed);
+    adopt(m_stored);
     emit changed();
     co_return false;
-}
-
-QCoro::Task<> Favourites::write(Storage storage)
-{
-    const QString text = AlbumDocuments::encodeFavourites(AlbumDocuments::memberPaths(m_paths));
-    QCoro::Task<> writing = ConfirmedWrites::write(favouritesFile(), storage, text);
-    co_await writing;
 }
 
 void Favourites::forgetUser()
 {
     forgetUserState();
     m_paths.clear();
+    m_stored.clear();
+    m_unsaved.clear();
     emit changed();
 }

@@ -44,8 +44,11 @@ public:
 
 private:
     struct Change {
+        quint64 id = 0;
         QSet<QString> added;
         QSet<QString> removed;
+
+        [[nodiscard]] QSet<QString> appliedTo(QSet<QString> paths) const { return paths.subtract(removed).unite(added); }
     };
 
     QCoro::Task<> ensureRead();
@@ -53,8 +56,16 @@ private:
     QCoro::Task<bool> changeAll(std::function<QSet<QString>(QSet<QString>)> next);
     [[nodiscard]] Change apply(const QSet<QString> &paths);
     QCoro::Task<bool> save(Change change);
-    QCoro::Task<> write(Storage storage);
+    // What is stored, with the changes not yet saved on top.
+    void adopt(const QSet<QString> &stored);
 
     QSet<QString> m_paths;
+    // As last read or written.
+    QSet<QString> m_stored;
+    // Writes that ended well: a read begun before one of them is out of date.
+    quint64 m_saves = 0;
     AsyncLock m_writes;
+    // Shown, and applied again over whatever a read or another device's write brings.
+    QList<Change> m_unsaved;
+    quint64 m_changes = 0;
 };

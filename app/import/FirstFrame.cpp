@@ -1,169 +1,57 @@
 #include "import/FirstFrame.h"
 
 #include "core/Log.h"
-#include "core/QuelvioError.h"
+#include "storage/StorageErrors.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QBuffer>
-#include <QtCore/QDeadlineTimer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <atomic>
-#include <clocale>
-#include <memory>
-#include <mpv/client.h>
-#include <mpv/render.h>
-#include <qcoro/qcorofuture.h>
+#include <QtCore/QProcess>
+#include <qcoro/qcoroprocess.h>
 
 namespace FirstFrame {
 namespace {
 
-struct PlayerDeleter {
-    void operator()(mpv_handle *player) const { mpv_terminate_destroy(player); }
-};
-struct RendererDeleter {
-    void operator()(mpv_render_context *renderer) const { mpv_render_context_free(renderer); }
-};
-using Player = std::unique_ptr<mpv_handle, PlayerDeleter>;
-using Renderer = std::unique_ptr<mpv_render_context, RendererDeleter>;
+// Twice the small picture's size: the thumbnail is made from it as from any photo.
+constexpr int longestSide = 800;
+// Starting the helper and loading libmpv, beyond the decoding's own limit.
+constexpr std::chrono::seconds startUp{10};
 
-QuelvioError mpvFailure(const char *what, int code)
+QString helperPath()
 {
-    return QuelvioError(QStringLiteral("%1: %2").arg(QLatin1StringView(what), QString::fromUtf8(mpv_error_string(code))));
-}
-
-// A player that reads the one local file and nothing else: no configuration, scripts, playlists
-// or downloaders, no key bindings, no sound.
-Player openPlayer()
-{
-    Player player(mpv_create());
-    if (!player)
-        throw QuelvioError(QStringLiteral("the video player could not be started"));
-    static const std::pair<const char *, const char *> options[] = {
-        {"config", "no"},        {"load-scripts", "no"},           {"ytdl", "no"},  {"access-references", "no"},
-        {"input-default-bindings", "no"}, {"vo", "libmpv"},        {"pause", "yes"}, {"aid", "no"},
-        {"sid", "no"},           {"volume", "0"},                  {"hwdec", "no"}, {"terminal", "no"},
-    };
-    for (const auto &[name, value] : options) {
-        if (const int code = mpv_set_option_string(player.get(), name, value); code < 0)
-            throw mpvFailure(name, code);
-    }
-    if (const int code = mpv_initialize(player.get()); code < 0)
-        throw mpvFailure("starting the video player", code);
-    return player;
-}
-
-std::optional<qint64> intProperty(mpv_handle *player, const char *name)
-{
-    int64_t value = 0;
-    if (mpv_get_property(player, name, MPV_FORMAT_INT64, &value) < 0)
-        return std::nullopt;
-    return value;
-}
-
-QSize fitted(QSize size, int longestSide)
-{
-    if (std::max(size.width(), size.height()) > longestSide)
-        size.scale(longestSide, longestSide, Qt::KeepAspectRatio);
-    return size.expandedTo({1, 1});
-}
-
-QImage render(mpv_render_context *renderer, QSize size)
-{
-    QImage image(size, QImage::Format_RGBX8888);
-    int dimensions[2] = {size.width(), size.height()};
-    size_t stride = size_t(image.bytesPerLine());
-    char format[] = "rgb0";
-    mpv_render_param parameters[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, dimensions},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (const int code = mpv_render_context_render(renderer, parameters); code < 0)
-        throw mpvFailure("rendering the frame", code);
-    return image;
+    const QString chosen = qEnvironmentVariable("QUELVIO_FRAME_HELPER");
+    return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/quelvio-frame") : chosen;
 }
 
 } // namespace
 
-QImage capture(const QString &localPath, int longestSide, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<QByteArray>> picture(QString localPath, std::chrono::milliseconds limit)
 {
-    const QDeadlineTimer deadline(limit);
-    // Set by libmpv's own threads until the renderer is freed, so it must outlive the renderer.
-    std::atomic<bool> updated = false;
-    Player player = openPlayer();
-    mpv_render_param parameters[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context *created = nullptr;
-    if (const int code = mpv_render_context_create(&created, player.get(), parameters); code < 0)
-        throw mpvFailure("preparing the renderer", code);
-    Renderer renderer(created);
-    mpv_render_context_set_update_callback(
-        renderer.get(), [](void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); }, &updated);
-
-    // An absolute path, so that no part of the name is read as a protocol or an option.
-    const QByteArray path = QFileInfo(localPath).absoluteFilePath().toUtf8();
-    const char *command[] = {"loadfile", path.constData(), nullptr};
-    if (const int code = mpv_command(player.get(), command); code < 0)
-        throw mpvFailure("opening the video", code);
-
-    while (!deadline.hasExpired()) {
-        const mpv_event *event = mpv_wait_event(player.get(), 0.02);
-        if (event->event_id == MPV_EVENT_END_FILE) {
-            const auto *end = static_cast<const mpv_event_end_file *>(event->data);
-            if (end->reason == MPV_END_FILE_REASON_ERROR)
-                throw mpvFailure("reading the video", end->error);
-            throw QuelvioError(QStringLiteral("the video ended without a picture"));
-        }
-        if (event->event_id == MPV_EVENT_FILE_LOADED) {
-            char *track = mpv_get_property_string(player.get(), "vid");
-            const bool noVideo = !track || qstrcmp(track, "no") == 0;
-            mpv_free(track);
-            if (noVideo)
-                throw QuelvioError(QStringLiteral("the file has no video track"));
-        }
-        if (!updated.exchange(false))
-            continue;
-        if (!(mpv_render_context_update(renderer.get()) & MPV_RENDER_UPDATE_FRAME))
-            continue;
-        const std::optional<qint64> width = intProperty(player.get(), "dwidth");
-        const std::optional<qint64> height = intProperty(player.get(), "dheight");
-        if (!width || !height || *width <= 0 || *height <= 0)
-            continue;
-        return render(renderer.get(), fitted(QSize(int(*width), int(*height)), longestSide));
+    QProcess helper;
+    helper.setProgram(helperPath());
+    // An absolute path, so that no part of the name is read as an option.
+    helper.setArguments({QString::number(longestSide), QString::number(limit.count()), QFileInfo(localPath).absoluteFilePath()});
+    QCoro::Task<bool> starting = qCoro(helper).start(QIODevice::ReadOnly);
+    if (!co_await starting) {
+        QUELVIO_WARN << "the frame helper " << helper.program() << " could not be started: " << helper.errorString();
+        co_return std::nullopt;
     }
-    throw QuelvioError(QStringLiteral("no picture within %1 seconds").arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
-}
-
-QCoro::Task<std::optional<QByteArray>> picture(QString localPath, QString name, std::chrono::milliseconds limit)
-{
-    // libmpv refuses to start unless numbers are read and written the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    struct Captured {
-        QByteArray bytes;
-        QString failure;
-    };
-    QFuture<Captured> capturing = QtConcurrent::run([localPath, limit]() -> Captured {
-        try {
-            // Twice the small picture's size: the thumbnail is made from it as from any photo.
-            const QImage frame = capture(localPath, 800, limit);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            frame.save(&buffer, "JPEG", 92);
-            return {bytes, {}};
-        } catch (const QuelvioError &failure) {
-            return {{}, failure.message()};
-        }
-    });
-    const Captured captured = co_await capturing;
-    if (captured.failure.isEmpty())
-        co_return captured.bytes;
-    QUELVIO_LOG << "could not capture a frame of " << name << ": " << captured.failure;
-    co_return std::nullopt;
+    QCoro::Task<bool> finishing = qCoro(helper).waitForFinished(limit + startUp);
+    if (!co_await finishing) {
+        helper.kill();
+        QCoro::Task<bool> ending = qCoro(helper).waitForFinished(std::chrono::seconds(5));
+        co_await ending;
+        QUELVIO_LOG << "a video gave no first frame within " << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " seconds";
+        co_return std::nullopt;
+    }
+    if (helper.exitStatus() == QProcess::CrashExit) {
+        QUELVIO_WARN << "the frame helper stopped on a video: " << helper.errorString();
+        throw PodMediaException(QStringLiteral("The video could not be decoded."));
+    }
+    if (helper.exitCode() != 0) {
+        QUELVIO_LOG << "a video gave no first frame: " << QString::fromUtf8(helper.readAllStandardError()).trimmed();
+        co_return std::nullopt;
+    }
+    co_return helper.readAllStandardOutput();
 }
 
 } // namespace FirstFrame

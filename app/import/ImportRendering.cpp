@@ -42,7 +42,7 @@ QCoro::Task<ImportRendering> renderForImport(QString localPath, QString name)
     if (MediaKinds::kindOf(name) == MediaKind::video) {
         QFuture<std::optional<QDateTime>> dating = QtConcurrent::run(VideoCaptureTime::readFile, localPath);
         rendering.taken = co_await dating;
-        QCoro::Task<std::optional<QByteArray>> capturing = FirstFrame::picture(localPath, name);
+        QCoro::Task<std::optional<QByteArray>> capturing = FirstFrame::picture(localPath);
         const std::optional<QByteArray> frame = co_await capturing;
         if (!frame)
             co_return rendering;

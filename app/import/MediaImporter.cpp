@@ -41,7 +41,7 @@ std::optional<QDateTime> modifiedDate(const ImportEntry &entry)
     const QFileInfo info(entry.localPath);
     const QDateTime modified = info.lastModified();
     if (!modified.isValid()) {
-        QUELVIO_LOG << "could not tell when " << entry.name << " was changed: "
+        QUELVIO_LOG << "could not tell when a file to add was changed: "
                     << (info.exists() ? QStringLiteral("the file has no modification time") : QStringLiteral("the file is gone"));
         return std::nullopt;
     }
@@ -142,7 +142,7 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
             QCoro::Task<> saving = saveRenditions(m_media, file.path, file.rendering);
             co_await saving;
         } catch (const std::exception &failure) {
-            QUELVIO_LOG << "could not store renditions of " << file.name << ": " << failure.what();
+            QUELVIO_LOG << "could not store renditions of " << file.path << ": " << failure.what();
         }
         if (file.name != file.entry.name)
             m_report.renamings.append({file.entry.name, file.name});
@@ -293,9 +293,9 @@ QCoro::Task<MediaImporter::Stored> MediaImporter::storeEnvelope(const Prepared &
     } catch (const ResourceNotExistException &) {
         co_return Stored::no;
     } catch (const std::exception &error) {
-        QUELVIO_WARN << "could not remove what is left of " << file.name << ": " << error.what();
+        QUELVIO_WARN << "could not remove what is left of " << file.path << ": " << error.what();
     }
-    QUELVIO_WARN << "part of " << file.name << " may be left in the pod; it keeps its name and key";
+    QUELVIO_WARN << "part of " << file.path << " may be left in the pod; it keeps its name and key";
     co_return Stored::maybe;
 }
 

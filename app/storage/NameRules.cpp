@@ -5,9 +5,13 @@
 namespace NameRules {
 namespace {
 
+// C0 and C1 controls, and the marks that reorder text: a name from someone else's pod could
+// otherwise show "photo.jpg" for what is stored as "gpj.otohp" and the like.
 bool isControl(QChar c)
 {
-    return c.unicode() <= 0x1F || c.unicode() == 0x7F;
+    const char16_t u = c.unicode();
+    return u <= 0x1F || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+        || (u >= 0x2066 && u <= 0x2069);
 }
 
 

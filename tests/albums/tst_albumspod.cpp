@@ -173,6 +173,32 @@ private slots:
 
     // Restoring a copy taken before the change would also take back the later change, whose
     // caller was told it succeeded.
+    // Two devices change the same album at the same time, and a third creates one before its
+    // first read has ended: every change is kept, in the pod and on each screen.
+    void changesFromSeveralDevicesAreAllKept()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("albums", securityKey);
+        const auto first = loadedAlbums(openStorage(user));
+        QVERIFY(runTask(first->create("Trip")));
+        const auto second = loadedAlbums(openStorage(user));
+        QVERIFY(runTask(first->add("Trip", {photo("a.jpg")})));
+        QVERIFY(runTask(second->add("Trip", {photo("b.jpg")})));
+        QCOMPARE(second->members("Trip"), (Paths{a, b}));
+        QVERIFY(runTask(first->remove("Trip", {photo("a.jpg")})));
+        QVERIFY(runTask(second->rename("Trip", "Journey")));
+        QCOMPARE(readBack(user), (QHash<QString, Paths>{{"Journey", {b}}}));
+
+        QuelvioTest::FaultProxy proxy;
+        proxy.addRule("GET", QUrl(user.dataUrl("albums/")), Fault::delay(std::chrono::seconds(2)));
+        Albums third;
+        third.setStorage(openStorage(user));
+        QCoro::Task<> loading = third.load();
+        QVERIFY(runTask(third.create("Beach")));
+        runTask(std::move(loading));
+        QCOMPARE(third.names(), (QStringList{"Beach", "Journey"}));
+        QCOMPARE(readBack(user), (QHash<QString, Paths>{{"Journey", {b}}, {"Beach", {}}}));
+    }
+
     void aFailedWriteTakesBackOnlyItsOwnChange()
     {
         const GrantTestPods::User user = GrantTestPods::createUser("albums", securityKey);

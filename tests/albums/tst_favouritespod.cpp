@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(readBack(user), Paths{a});
     }
 
+    // Two devices give hearts at the same time, and a third one before its first read has ended:
+    // every heart is kept, in the pod and on each screen.
+    void heartsFromSeveralDevicesAreAllKept()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("hearts", securityKey);
+        const auto first = loadedFavourites(openStorage(user));
+        const auto second = loadedFavourites(openStorage(user));
+        QVERIFY(runTask(first->toggleAll({photo("a.jpg")})));
+        QVERIFY2(runTask(second->toggleAll({photo("b.jpg")})), qPrintable(second->error()));
+        QCOMPARE(readBack(user), (Paths{a, b}));
+        QCOMPARE(second->paths(), (Paths{a, b}));
+
+        QuelvioTest::FaultProxy proxy;
+        proxy.addRule("GET", QUrl(user.dataUrl("favourites.json.enc.ttl")), Fault::delay(std::chrono::seconds(2)));
+        Favourites third;
+        third.setStorage(openStorage(user));
+        QCoro::Task<> loading = third.load();
+        QVERIFY(runTask(third.toggleAll({photo("c.jpg")})));
+        runTask(std::move(loading));
+        QCOMPARE(third.paths(), (Paths{a, b, c}));
+        QCOMPARE(readBack(user), (Paths{a, b, c}));
+    }
+
     void writesUnderFaults_data()
     {
         QTest::addColumn<Fault>("fault");

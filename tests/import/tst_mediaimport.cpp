@@ -2,6 +2,7 @@
 // an import under faults, in this process and in a quelvio-pod child killed between two writes.
 #include "FaultInjection.h"
 #include "GrantTestPods.h"
+#include "LoggedMessages.h"
 #include "PodTestServer.h"
 #include "import/MediaImporter.h"
 #include "pod/keys/KeyManager.h"
@@ -381,9 +382,13 @@ private slots:
         QuelvioTest::FaultProxy proxy;
         const int rule = proxy.addPatternRule(method, '^' + escaped(QUrl(user.account.podRoot).path()) + pattern.mid(1), fault);
         MediaImporter importer(media, media->rootPath());
+        const QuelvioTest::LoggedMessages log;
         const ImportReport report = runTask(importer.run(batch), 60s);
         QVERIFY(proxy.hits(rule) > 0);
         proxy.clear();
+        // The names of the user's photos stay out of the log, whatever went wrong.
+        for (const ImportEntry &entry : batch)
+            QVERIFY2(log.seen().filter(entry.name).isEmpty(), qPrintable(log.seen().filter(entry.name).join('\n')));
 
         QCOMPARE(namesOf(report.failures), failed);
         QStringList added;

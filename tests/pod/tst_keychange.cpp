@@ -1,97 +1,22 @@
 // Changing the security key with every request of the change failing in turn, on the real pod
 // server behind the fault proxy: whatever happens, the pod opens with the former or the new key,
 // every file still decrypts, and that unlock finishes or undoes what was left half done.
-#include "FaultInjection.h"
-#include "GrantTestPods.h"
-#include "PodTestServer.h"
-#include "VersionOnePod.h"
+#include "KeyChangeTest.h"
 #include "pod/errors/PodErrors.h"
-#include "pod/flows/AuthDataManager.h"
-#include "pod/keys/KeyChangeJournal.h"
-#include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
-#include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
-
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QtTest>
 
 using QuelvioTest::Fault;
 using QuelvioTest::runTask;
+using namespace KeyChangeTest;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(QuelvioTest::Fault)
-
-namespace {
-
-const QString formerKey = "the former key";
-const QString newKey = "the new key";
-
-// The user's pod as another run of the application sees it: nothing cached, nothing stored.
-PodSessionPtr freshSession(const GrantTestPods::User &user)
-{
-    const PodSessionPtr session = AuthDataManager::openSession(user.session->engine());
-    KeyManager::of(session).setStoredKeyUse(KeyManager::StoredKeyUse::none);
-    // Nobody else changes these pods: what a change left behind is settled at once.
-    KeyManager::of(session).setSettleAfter(0);
-    return session;
-}
-
-// The requests of a key change (and of the migration), named, in the order they are sent.
-QList<std::tuple<const char *, QByteArray, QString>> keyChangeSteps()
-{
-    return {
-        {"journal", "PUT", KeyChangeJournal::path()},
-        {"key file", "PUT", getEncKeyPath()},
-        {"individual keys", "PUT", getIndKeyPath()},
-        {"journal removal", "DELETE", KeyChangeJournal::path()},
-    };
-}
-
-// The key that opens the pod now, or none.
-std::optional<QString> unlockingKey(const PodSessionPtr &session)
-{
-    for (const QString &key : {newKey, formerKey}) {
-        try {
-            runTask(KeyManager::of(session).setSecurityKey(key));
-            return key;
-        } catch (const SecurityKeyVerificationException &) {
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 class TestKeyChange : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setAppDirName("quelvio"); }
 
-    void everyStepCanFail_data()
-    {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<Fault>("fault");
-        const QList<std::pair<const char *, Fault>> faults{
-            {"refused", Fault::respond(500)},
-            {"applied, answer lost", Fault::applyThenDrop()},
-            {"applied, no answer", Fault::applyThenHang()},
-            {"never arrives", Fault::reset().times(3)},
-        };
-        for (const auto &[step, method, file] : keyChangeSteps()) {
-            for (const auto &[what, fault] : faults)
-                QTest::addRow("%s: %s", step, what) << method << file << fault;
-            // Only an upload can be cut off on the way.
-            if (method != "PUT")
-                continue;
-            QTest::addRow("%s: cut off mid-statement", step) << method << file << Fault::cutBody(Fault::Cut::half);
-            QTest::addRow("%s: cut off after a statement", step) << method << file << Fault::cutBody(Fault::Cut::statement);
-        }
-    }
+    void everyStepCanFail_data() { addFaultRows(); }
 
     void everyStepCanFail()
     {
@@ -171,86 +96,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(other)));
     }
 
-    // An older pod moves to the version 2 keys at its first unlock, by the same steps as a change.
-    void theMigrationSurvivesEveryFault_data() { everyStepCanFail_data(); }
-
-    void theMigrationSurvivesEveryFault()
-    {
-        QFETCH(QByteArray, method);
-        QFETCH(QString, file);
-        QFETCH(Fault, fault);
-        const GrantTestPods::User user = GrantTestPods::createUser("migrating");
-        const VersionOnePod::Contents old = VersionOnePod::create(user.session, formerKey);
-        QuelvioTest::FaultProxy proxy;
-        const int rule = proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
-        const PodSessionPtr opening = freshSession(user);
-        opening->http().setTimeoutCap(2000);
-        try {
-            runTask(KeyManager::of(opening).setSecurityKey(formerKey), 60s);
-        } catch (const QuelvioError &) {
-            // Whether this unlock got through or not, the next one must.
-        }
-        QVERIFY(proxy.waitForHit(rule, 1, 30s));
-        proxy.clear();
-
-        const PodSessionPtr next = freshSession(user);
-        runTask(KeyManager::of(next).setSecurityKey(formerKey));
-        QCOMPARE(runTask(KeyManager::of(next).getIndividualKey(user.url(old.filePath))), std::optional<QByteArray>(old.fileKey));
-        QCOMPARE(runTask(KeyManager::of(next).getPrivateKey()), old.privateKey.toUtf8());
-        const QString encUrl = user.url(getEncKeyPath());
-        QCOMPARE(KeyFiles::readEncryptionKeyFile(QString::fromUtf8(runTask(PodResources::getResource(next, encUrl))), encUrl).version, 2);
-        QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
-    }
-
-    // The tool is killed while one request of its change hangs: before the server took it in, or
-    // after it stored it. Whatever it left, the pod opens with one of the keys and settles.
-    void theProcessDiesAtEveryStep_data()
-    {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<Fault>("fault");
-        for (const auto &[step, method, file] : keyChangeSteps()) {
-            QTest::addRow("%s: before it is stored", step) << method << file << Fault::hang();
-            QTest::addRow("%s: after it is stored", step) << method << file << Fault::applyThenHang();
-        }
-    }
-
-    void theProcessDiesAtEveryStep()
-    {
-        QFETCH(QByteArray, method);
-        QFETCH(QString, file);
-        QFETCH(Fault, fault);
-        const GrantTestPods::User user = GrantTestPods::createUser("killed", formerKey);
-        runTask(PodFiles::writePod(user.session, "own.ttl", "<#a> <#b> \"own key\"."));
-        QTemporaryDir dir;
-        QFile profile(dir.filePath("profile.json"));
-        QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
-                          .toJson());
-        profile.close();
-
-        QuelvioTest::FaultProxy proxy;
-        const int rule = proxy.addRule(method, QUrl(user.url(file)), fault.nth(1));
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUELVIO_SECURITY_KEY", formerKey);
-        environment.insert("QUELVIO_NEW_SECURITY_KEY", newKey);
-        tool.setProcessEnvironment(environment);
-        tool.start(QUELVIO_POD_TOOL, {"--profile", profile.fileName(), "change-key"});
-        QVERIFY(proxy.waitForHit(rule, 1, 60s));
-        tool.kill();
-        QVERIFY(tool.waitForFinished(10'000));
-        proxy.clear();
-
-        const PodSessionPtr next = freshSession(user);
-        const std::optional<QString> opening = unlockingKey(next);
-        QVERIFY2(opening, "neither key opens the pod");
-        QCOMPARE(runTask(PodFiles::readPod(next, "own.ttl")), QString("<#a> <#b> \"own key\"."));
-        QCOMPARE(runTask(PodResources::checkResourceStatus(next, user.url(KeyChangeJournal::path()))), ResourceStatus::notExist);
-        const QString other = *opening == newKey ? formerKey : newKey;
-        QVERIFY_THROWS_EXCEPTION(SecurityKeyVerificationException, runTask(KeyManager::of(freshSession(user)).setSecurityKey(other)));
-    }
-
     // Another installation writes a new file with the master key it unlocked before the change.
     void aWriteRacingAChangeNeverSealsUnderTheFormerKey()
     {
@@ -263,6 +108,29 @@ private slots:
         const PodSessionPtr next = freshSession(user);
         runTask(KeyManager::of(next).setSecurityKey(newKey));
         QVERIFY(!runTask(KeyManager::of(next).getIndividualKey(user.dataUrl("late.ttl"))).has_value());
+    }
+
+    // This installation files a key while its own change of the security key is under way: the
+    // key is sealed with the master key the pod holds once the change is done.
+    void aKeyFiledDuringAChangeOpensAfterIt()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("filedduring", formerKey);
+        const PodSessionPtr session = freshSession(user);
+        runTask(KeyManager::of(session).setSecurityKey(formerKey));
+        QuelvioTest::FaultProxy proxy;
+        // Long enough to ask for the key while the change holds the key files.
+        const int journal = proxy.addRule("PUT", QUrl(user.url(KeyChangeJournal::path())), Fault::delay(3s));
+        QCoro::Task<> changing = KeyManager::of(session).changeSecurityKey(formerKey, newKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!proxy.seen(journal).isEmpty(), 30'000);
+        const QByteArray key(32, 'k');
+        QCoro::Task<QByteArray> filing = KeyManager::of(session).addIndividualKey(key, "quelvio/data/during.jpg.enc.ttl", true);
+        runTask(std::move(changing), 60s);
+        QCOMPARE(runTask(std::move(filing), 60s), key);
+        proxy.clear();
+
+        const PodSessionPtr next = freshSession(user);
+        runTask(KeyManager::of(next).setSecurityKey(newKey));
+        QCOMPARE(runTask(KeyManager::of(next).getIndividualKey(user.url("quelvio/data/during.jpg.enc.ttl"))), std::optional(key));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QtTest>
 
 using QuelvioTest::HeadlessBrowser;
@@ -62,6 +63,34 @@ PodResponse sendUnsigned(PodRequest request)
     const std::shared_ptr<PodHttpClient> http = PodHttpClient::create();
     return runTask(http->send(request));
 }
+
+// Answers every request on this machine with one JSON document, as a provider's discovery
+// endpoint would; "%1" in it stands for the server's own address.
+class DocumentServer {
+public:
+    explicit DocumentServer(QByteArray document)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        m_document = document.replace("%1", base().toUtf8());
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                              + QByteArray::number(m_document.size()) + "\r\n\r\n" + m_document);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+
+    [[nodiscard]] QString base() const { return QStringLiteral("http://localhost:%1/").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_document;
+};
 
 } // namespace
 
@@ -373,6 +402,46 @@ private slots:
     {
         QFETCH(QStringList, offered);
         QTEST(AuthorizationCodeFlow::accountPrompt(offered), "asked");
+    }
+
+    // Codes, tokens and client secrets go where the discovery document says: a document that
+    // speaks for another issuer, or sends any of them over plain http off this machine, is refused.
+    void discoveryIsTrustedOnlyWhenItCanBe_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("usable");
+        const QByteArray endpoints = "\"authorization_endpoint\": \"%1auth\", \"token_endpoint\": \"https://pods.example/token\"";
+        QTest::newRow("its own issuer") << "{\"issuer\": \"%1\", " + endpoints + "}" << true;
+        QTest::newRow("another issuer") << "{\"issuer\": \"https://pods.example/\", " + endpoints + "}" << false;
+        QTest::newRow("no issuer") << "{" + endpoints + "}" << false;
+        QTest::newRow("tokens over plain http") << QByteArray("{\"issuer\": \"%1\", \"token_endpoint\": \"http://pods.example/token\"}") << false;
+        QTest::newRow("registration over plain http")
+            << "{\"issuer\": \"%1\", \"registration_endpoint\": \"http://pods.example/reg\", " + endpoints + "}" << false;
+    }
+
+    void discoveryIsTrustedOnlyWhenItCanBe()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, usable);
+        const DocumentServer provider(document);
+        if (usable) {
+            const OidcProvider found = runTask(OidcProvider::discover(PodHttpClient::create(), provider.base()));
+            QCOMPARE(found.issuer, provider.base());
+            QCOMPARE(found.tokenEndpoint, QUrl("https://pods.example/token"));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(SolidAuthDiscoveryException, runTask(OidcProvider::discover(PodHttpClient::create(), provider.base())));
+        }
+    }
+
+    void aPlainHttpProviderIsNeverAsked()
+    {
+        QVERIFY_THROWS_EXCEPTION(SolidAuthDiscoveryException,
+                                 runTask(OidcProvider::discover(PodHttpClient::create(), QStringLiteral("http://pods.example/"))));
+        // The same provider without the trailing slash is the same issuer.
+        const DocumentServer provider("{\"issuer\": \"%1\", \"token_endpoint\": \"%1token\"}");
+        QString asked = provider.base();
+        asked.chop(1);
+        QCOMPARE(runTask(OidcProvider::discover(PodHttpClient::create(), asked)).tokenEndpoint, QUrl(provider.base() + "token"));
     }
 
     void unusableRedirectListsAreRefused()

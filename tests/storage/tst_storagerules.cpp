@@ -164,6 +164,12 @@ private slots:
                                << "A name cannot contain \":\". Please leave out / \\ : * ? \" < > | and control characters.";
         QTest::newRow("tab") << "a\tb.jpg" << false << QString()
                              << "A name cannot contain a control character. Please leave out / \\ : * ? \" < > | and control characters.";
+        QTest::newRow("C1 control") << QString("a") + QChar(0x85) + "b.jpg" << false << QString()
+                                    << "A name cannot contain a control character. Please leave out / \\ : * ? \" < > | and control characters.";
+        QTest::newRow("right-to-left override") << QString("photo") + QChar(0x202E) + "gpj.mp4" << false << QString()
+                                                << "A name cannot contain a control character. Please leave out / \\ : * ? \" < > | and control characters.";
+        QTest::newRow("isolate") << QString("a") + QChar(0x2067) + "b.jpg" << false << QString()
+                                 << "A name cannot contain a control character. Please leave out / \\ : * ? \" < > | and control characters.";
         QTest::newRow("dot dot") << ".." << true << QString() << "The name cannot be \".\" or \"..\".";
         QTest::newRow("leading full stop") << ".hidden.jpg" << false << QString() << "The name cannot start with a full stop.";
         QTest::newRow("trailing full stop") << "photo." << true << QString() << "The name cannot end with a full stop.";

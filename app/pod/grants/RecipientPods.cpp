@@ -78,8 +78,8 @@ QCoro::Task<bool> putText(PodSessionPtr session, QString url, QByteArray body, Q
         co_return false;
     if (response.status == 200 || response.status == 201 || response.status == 204 || response.status == 205)
         co_return true;
-    QUELVIO_WARN << "PUT " << url << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
     const QString words = PodHttpClient::excerpt(response.body);
+    QUELVIO_WARN << "PUT " << url << " answered HTTP " << response.status << ": " << words;
     if (response.status == 403)
         throw AccessForbiddenException(QStringLiteral("Permission denied (HTTP 403) creating resource \"%1\". You do not have "
                                                       "write access to this location on the POD.\nERROR: %2")

@@ -289,6 +289,27 @@ QCoro::Task<> KeyManager::loadIndividualKeys()
         m_individualKeys = std::move(file.table);
 }
 
+QCoro::Task<> KeyManager::reloadIndividualKeys()
+{
+    const PodSessionPtr session = this->session();
+    QCoro::Task<IndividualKeyFile> reading = readIndividualKeyFile();
+    IndividualKeyFile file = co_await reading;
+    session->ensureOpen();
+    adoptIndividualKeys(std::move(file.table));
+}
+
+void KeyManager::adoptIndividualKeys(KeyFiles::IndividualKeyTable table)
+{
+    if (m_individualKeys) {
+        for (const auto &[url, entry] : *m_individualKeys) {
+            KeyFiles::IndividualKeyEntry *fresh = table.find(url);
+            if (fresh && !fresh->key && entry.key && fresh->encryptedKey == entry.encryptedKey)
+                fresh->key = entry.key;
+        }
+    }
+    m_individualKeys = std::move(table);
+}
+
 QCoro::Task<std::optional<QByteArray>> KeyManager::getIndividualKey(QString url)
 {
     const PodSessionPtr session = this->session();
@@ -350,15 +371,7 @@ QCoro::Task<> KeyManager::changeIndividualKeys(std::function<void(KeyFiles::Indi
         co_await writing;
         session->ensureOpen();
         if (!conflict) {
-            // Keep the keys already decrypted in this run.
-            if (m_individualKeys) {
-                for (const auto &[url, entry] : *m_individualKeys) {
-                    KeyFiles::IndividualKeyEntry *fresh = file.table.find(url);
-                    if (fresh && !fresh->key && entry.key && fresh->encryptedKey == entry.encryptedKey)
-                        fresh->key = entry.key;
-                }
-            }
-            m_individualKeys = std::move(file.table);
+            adoptIndividualKeys(std::move(file.table));
             co_return;
         }
         QUELVIO_LOG << "The individual key file changed meanwhile; reading it again";
@@ -379,24 +392,28 @@ QCoro::Task<QList<QByteArray>> KeyManager::addIndividualKeys(QList<NewKey> keys)
     if (keys.isEmpty())
         co_return QList<QByteArray>();
     QCoro::Task<QByteArray> unlocking = getMasterKey();
-    const QByteArray master = co_await unlocking;
+    co_await unlocking;
     session->ensureOpen();
     const QString owner = webId();
-    QList<std::pair<QString, KeyFiles::IndividualKeyEntry>> entries;
-    for (const NewKey &key : keys)
-        entries.append({key.isFile ? getFileUrl(key.path, owner) : getDirUrl(key.path, owner), encryptIndividualKey(key.path, key.key, master)});
     // Another installation may have filed a key since this one looked: replacing it would leave
     // whatever that one encrypted with it unreadable.
     QList<std::optional<KeyFiles::IndividualKeyEntry>> filedBefore;
-    QCoro::Task<> changing = changeIndividualKeys([&entries, &filedBefore](KeyFiles::IndividualKeyTable &table) {
+    QByteArray sealedWith;
+    QCoro::Task<> changing = changeIndividualKeys([this, &keys, &owner, &filedBefore, &sealedWith](KeyFiles::IndividualKeyTable &table) {
+        // Sealed under the lock, with the master key the pod holds now: a key change that ran
+        // since the unlock above has replaced the one in effect then.
+        if (m_masterKey.isEmpty())
+            throw PodError(QStringLiteral("You must first set the security key!"));
+        sealedWith = m_masterKey;
         // A retry after a conflict starts from a fresh read.
         filedBefore.clear();
-        for (const auto &[url, entry] : entries) {
+        for (const NewKey &key : keys) {
+            const QString url = key.isFile ? getFileUrl(key.path, owner) : getDirUrl(key.path, owner);
             if (const KeyFiles::IndividualKeyEntry *existing = table.find(url))
                 filedBefore.append(*existing);
             else {
                 filedBefore.append(std::nullopt);
-                table[url] = entry;
+                table[url] = encryptIndividualKey(key.path, key.key, sealedWith);
             }
         }
     });
@@ -404,7 +421,7 @@ QCoro::Task<QList<QByteArray>> KeyManager::addIndividualKeys(QList<NewKey> keys)
     session->ensureOpen();
     QList<QByteArray> inEffect;
     for (qsizetype i = 0; i < keys.size(); ++i)
-        inEffect.append(filedBefore[i] ? decryptIndividualKey(*filedBefore[i], master) : keys[i].key);
+        inEffect.append(filedBefore[i] ? decryptIndividualKey(*filedBefore[i], sealedWith) : keys[i].key);
     co_return inEffect;
 }
 

@@ -36,6 +36,8 @@ public:
     QCoro::Task<QString> getVerificationKey();
     QCoro::Task<QByteArray> getPrivateKey();
     QCoro::Task<std::optional<QByteArray>> getIndividualKey(QString url);
+    // Reads the key file again, for keys other installations filed since it was read.
+    QCoro::Task<> reloadIndividualKeys();
     // Files the key for a resource that has none; the key in effect, which is the one filed
     // before when another installation got there first.
     QCoro::Task<QByteArray> addIndividualKey(QByteArray key, QString path, bool isFile = true);
@@ -91,6 +93,8 @@ private:
     // starting over when another installation changed it in between.
     QCoro::Task<> changeIndividualKeys(std::function<void(KeyFiles::IndividualKeyTable &)> change);
     QCoro::Task<> writeIndividualKeyFile(const IndividualKeyFile &file, bool &conflict);
+    // Takes a table just read, with the keys already decrypted in this run.
+    void adoptIndividualKeys(KeyFiles::IndividualKeyTable table);
     QCoro::Task<QByteArray> verify(QString securityKey);
     QCoro::Task<> completeSetUp(QString securityKey);
     // A key file as stored, with its ETag for conditional writes; none when it does not exist.

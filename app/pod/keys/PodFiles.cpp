@@ -266,6 +266,14 @@ QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QStrin
     const std::optional<QByteArray> own = co_await finding;
     if (own)
         co_return own;
+    if (keyUrl.startsWith(getPodRoot(session->webId()))) {
+        // Perhaps filed by another installation since this one read the keys.
+        QCoro::Task<> reloading = keys.reloadIndividualKeys();
+        co_await reloading;
+        QCoro::Task<std::optional<QByteArray>> findingAgain = keys.getIndividualKey(keyUrl);
+        if (std::optional<QByteArray> filed = co_await findingAgain)
+            co_return filed;
+    }
     const KeyManager::SharedKeyLookup lookup = KeyManager::of(session).sharedKeyLookup();
     if (!lookup)
         co_return std::nullopt;

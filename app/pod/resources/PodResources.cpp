@@ -35,11 +35,13 @@ QCoro::Task<PodResponse> get(PodSessionPtr session, QString url, ResponseSink *s
     co_return co_await getting;
 }
 
-// The server's own words go whole to the debug log and, shortened, into the message.
+// The server's own words, shortened, go to the log and into the message: a whole answer may
+// echo what was sent.
 QString serverWords(const QString &what, const PodResponse &response)
 {
-    QUELVIO_WARN << what << " answered HTTP " << response.status << ": " << QString::fromUtf8(response.body);
-    return PodHttpClient::excerpt(response.body);
+    const QString words = PodHttpClient::excerpt(response.body);
+    QUELVIO_WARN << what << " answered HTTP " << response.status << ": " << words;
+    return words;
 }
 
 // A container URL's parent container and its own name; a file's likewise.
