@@ -1,4 +1,4 @@
-// The preview and information dialogs (Part 6.5) in a real Qt Quick scene over photos in the
+// The preview and information dialogs in a real Qt Quick scene over photos in the
 // test pod: opening, moving, zooming with the full file, GIFs, TIFFs, hostile texts, and the
 // rows of the information dialog.
 #include "ExifEditing.h"
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(info.sectionTitle(), "Shared with you");
     }
 
-    // Part 6.5's edge cases of the sequence.
+    // Where the sequence ends, what it skips and when the full file is loaded.
     void sequence()
     {
         const MediaItem a = item("a.jpg", "http://localhost:1/a.jpg");

@@ -12,7 +12,7 @@ Item {
     property string url
     property string kind
 
-    // The registry of thumbnails on screen, from which the preview grows (Part 10.3 rectOf).
+    // Registered while on screen, so the preview can grow out of this tile.
     onUrlChanged: OnScreenThumbnails.enter(thumbnail, url)
     Component.onCompleted: OnScreenThumbnails.enter(thumbnail, url)
     Component.onDestruction: OnScreenThumbnails.leave(thumbnail)

@@ -10,7 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-// What the information dialog (Part 6.5) lists about one item: where and how it is stored and,
+// What the information dialog lists about one item: where and how it is stored and,
 // for photos, what the photo says about itself. Every value is plain text from the item or the
 // photo; the screen shows it as such.
 class MediaInfo : public QObject {
@@ -57,11 +57,11 @@ public:
     [[nodiscard]] QList<Row> photoSection() const;
     void setMetadata(std::optional<PhotoMetadata> metadata);
 
-    // Part 6.5's pieces, for tests.
+    // Exposed so tests can check the texts without a scene.
     [[nodiscard]] static QString kindText(const MediaItem &item);
     [[nodiscard]] static QString dimensionsText(int width, int height);
     [[nodiscard]] static QList<Row> storageRowsOf(const MediaItem &item, const QString &rootPath);
-    // Part 7.4's short name of a WebID.
+    // A WebID shortened to the name a person recognises: its first path segment, else its host.
     [[nodiscard]] static QString webIdLabel(const QString &webId);
 
 signals:

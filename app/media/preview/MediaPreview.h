@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-// The state of the preview dialog (Part 6.5): the sequence, the position in it, the picture of
+// The state of the preview dialog: the sequence, the position in it, the picture of
 // the current item and, once asked for, its full file. Loads answer for one item only: an answer
 // for an item that is no longer current is dropped. Holding Next starts no pile of loads: while
 // one is under way, moving only marks the newest position, which loads when it ends.
@@ -37,7 +37,7 @@ public:
     explicit MediaPreview(QObject *parent = nullptr);
     ~MediaPreview() override;
 
-    // Opens on `item` within `items` (Part 6.5 "opening"): folders and other files are left out,
+    // Opens on `item` within `items`: folders and other files are left out,
     // and an item not in the list is shown alone.
     void open(const QList<MediaItem> &items, const MediaItem &item);
     [[nodiscard]] const QList<MediaItem> &sequence() const { return m_items; }
@@ -65,7 +65,8 @@ public:
 
     // Moves by +1 or -1; nothing happens outside the sequence.
     Q_INVOKABLE void go(int delta);
-    // The zoom changed to `scale`: asks for the full file when Part 6.5 says so.
+    // The zoom changed to `scale`: past 1 the preview rendition is too coarse, so the full file
+    // is asked for once (never for GIFs or videos, which show their own bytes already).
     Q_INVOKABLE void zoomChanged(qreal scale);
     // The dialog closed: pictures are let go and answers still on their way are dropped.
     Q_INVOKABLE void close();

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
-// The process-wide registry of thumbnails on screen (Part 10.3 `_onScreen`): item URL → the live
+// The process-wide registry of thumbnails on screen: item URL → the live
 // thumbnails showing it, newest last. rectOf gives the preview the origin of its grow animation.
 class OnScreenThumbnails : public QObject {
     Q_OBJECT

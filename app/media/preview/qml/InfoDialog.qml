@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Quelvio.Ui
 import Quelvio.Preview
 
-// The information dialog (Part 6.5): where and how the item is stored and what the photo says.
+// The information dialog: where and how the item is stored and what the photo says.
 ModalDialog {
     id: dialog
     objectName: "infoDialog"

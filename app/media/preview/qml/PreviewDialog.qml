@@ -4,13 +4,13 @@ import QtQuick.Layouts
 import Quelvio.Ui
 import Quelvio.Preview
 
-// The preview (Part 6.5): one photo or video of a sequence over the whole window, with the
+// The preview: one photo or video of a sequence over the whole window, with the
 // arrows, zoom, the heart, "Download the original" and "Get Info". Open it with openAt().
 Popup {
     id: dialog
     objectName: "previewDialog"
 
-    // Favourites by path (Part 7.2), or null: the heart then shows empty.
+    // Favourites by path, or null: the heart then shows empty.
     property var favourites: null
     property bool downloadAvailable: false
     property string rootPath: ""
@@ -84,7 +84,7 @@ Popup {
             focus: true
             opacity: dialog.origin && dialog.growth < 1 ? Math.min(1, dialog.growth / 0.35) : 1
 
-            // Part 10.3 _GrowFrom: shrunk into the tile at the start, at its own place at the end.
+            // Grows out of the tile it was opened from, so the eye follows the picture.
             readonly property rect originLocal: {
                 if (!dialog.origin)
                     return Qt.rect(0, 0, 0, 0)

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quelvio.Ui
 import Quelvio.Preview
 
-// The video player area (Part 6.5 VideoPreview). Filled in by the video step.
+// The video player area.
 Item {
     id: area
     objectName: "videoArea"
