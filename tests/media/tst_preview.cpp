@@ -1,6 +1,6 @@
-// The preview and information dialogs in a real Qt Quick scene over photos in the
-// test pod: opening, moving, zooming with the full file, GIFs, TIFFs, hostile texts, and the
-// rows of the information dialog.
+// The preview and information dialogs in a real Qt Quick scene over photos and videos in the
+// test pod: opening, moving, zooming with the full file, GIFs, TIFFs, hostile texts, the rows of
+// the information dialog, and videos read a piece at a time, played, sought, turned and closed.
 #include "ExifEditing.h"
 #include "MediaFixtures.h"
 #include "MediaTestLibrary.h"
@@ -10,6 +10,8 @@
 #include "media/preview/MediaInfo.h"
 #include "media/preview/MediaPreview.h"
 #include "media/preview/PreviewPictures.h"
+#include "media/preview/VideoBytes.h"
+#include "media/preview/VideoPlayer.h"
 #include "storage/PodMediaService.h"
 
 #include <QtCore/QDir>
@@ -21,6 +23,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QtTest>
+#include <clocale>
 
 using QuelvioTest::findItem;
 using QuelvioTest::runTask;
@@ -97,6 +100,31 @@ class TestPreview : public QObject {
         QVERIFY(m_window->grabWindow().save(QStringLiteral(QUELVIO_SCREENSHOTS "/") + name));
     }
 
+    std::shared_ptr<PodMediaService> m_videoStorage;
+    PodMediaService &videoStorage()
+    {
+        if (!m_videoStorage)
+            m_videoStorage = MediaTestLibrary::openStorage(GrantTestPods::createUser("videos", securityKey));
+        ThumbnailCache::instance().setStorage(m_videoStorage);
+        return *m_videoStorage;
+    }
+    VideoPlayer *player() const { return qobject_cast<VideoPlayer *>(named("videoPlayer")); }
+    // The colour at a point of the video as drawn, given in parts of the player's width and height.
+    QRgb videoPixel(qreal x, qreal y) const
+    {
+        const QImage shot = m_window->grabWindow();
+        const QRectF area = QuelvioTest::sceneArea(player());
+        return shot.pixel(int(area.left() + area.width() * x), int(area.top() + area.height() * y));
+    }
+    void openVideo(const MediaItem &video)
+    {
+        if (!m_engine)
+            loadHarness();
+        preview()->open({video}, video);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openPlain"));
+        QTRY_VERIFY(player());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -108,6 +136,7 @@ private slots:
         QQuickStyle::setStyle("Material");
         QVERIFY(QFontDatabase::addApplicationFont(":/fonts/MaterialIcons-Regular.ttf") >= 0);
         setAppDirName("quelvio");
+        std::setlocale(LC_NUMERIC, "C");
     }
 
     void dimensions_data()
@@ -177,6 +206,131 @@ private slots:
         preview.zoomChanged(4);
         QCOMPARE(preview.fullLoads(), 0);
         preview.close();
+    }
+
+    // Any piece of a stored video read through ranged requests is the same as in the whole.
+    void videoBytesInRanges_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("a remainder of 0") << 60000;
+        QTest::newRow("a remainder of 1") << 60001;
+        QTest::newRow("a remainder of 2") << 300002;
+        QTest::newRow("too small for ranges") << 500;
+    }
+    void videoBytesInRanges()
+    {
+        QFETCH(int, size);
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            content[i] = char(QRandomGenerator::global()->bounded(256));
+        const MediaItem video = store(videoStorage(), QStringLiteral("Clip %1.mp4").arg(size), content);
+        const std::shared_ptr<VideoBytes> bytes = runTask(VideoBytes::open(video));
+        QCOMPARE(bytes->size(), qint64(size));
+        QCOMPARE(bytes->isRanged(), size > 50000);
+        const QList<std::pair<qint64, qint64>> reads{{0, size}, {0, 1}, {size - 1, 5}, {size / 2, 4097}, {size / 3 + 1, 2}, {size, 10}};
+        for (const auto &[from, count] : reads)
+            QCOMPARE(runTask(bytes->read(from, count)).toHex(), content.mid(from, count).toHex());
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+
+    // Files named like videos that hold a playlist or a streaming manifest: the player reads
+    // them as the MP4s they claim to be, fails, and asks no address they name.
+    void hostileVideos_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:10,Trap\nTRAP/clip.mp4\n/etc/passwd\n");
+        QTest::newRow("HLS manifest") << QByteArray("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n"
+                                                   "TRAP/segment0.ts\n#EXT-X-ENDLIST\n");
+        QTest::newRow("not a video at all") << QByteArray("TRAP is no video");
+    }
+    void hostileVideos()
+    {
+        QFETCH(QByteArray, text);
+        QTcpServer trap;
+        QVERIFY(trap.listen(QHostAddress::LocalHost));
+        text.replace("TRAP", QStringLiteral("http://localhost:%1").arg(trap.serverPort()).toUtf8());
+        const MediaItem video = store(videoStorage(), "Holiday.mp4", text);
+        openVideo(video);
+        QTRY_COMPARE_WITH_TIMEOUT(player()->status(), QString("error"), 20000);
+        const QString shown = named("videoError")->property("text").toString();
+        QVERIFY2(shown.startsWith("This video could not be played.\n\n") && shown.size() > 40, qPrintable(shown));
+        QCOMPARE(named("videoError")->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(!trap.waitForNewConnection(300));
+        QVERIFY(!trap.hasPendingConnections());
+        shoot("preview-video-refused.png");
+        m_engine.reset();
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+
+    // A stored video plays, shows its frames, seeks to its middle, pauses with Space, and closing
+    // the preview while it plays frees the player.
+    void videoPlays()
+    {
+        const MediaItem video = store(videoStorage(), "Red then blue.mp4", fixture("red-then-blue.mp4"));
+        openVideo(video);
+        QTRY_COMPARE_WITH_TIMEOUT(player()->status(), QString("open"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->framesShown() > 0, 20000);
+        QCOMPARE(player()->videoSize(), QSize(160, 120));
+        QTRY_VERIFY_WITH_TIMEOUT(player()->duration() > 3.9, 10000);
+        QVERIFY(near(videoPixel(0.5, 0.5), QColor(0xcc2222)));
+        shoot("preview-video-playing.png");
+
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(player()->paused());
+        player()->seek(3.0);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->position() > 2.5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(videoPixel(0.5, 0.5), QColor(0x2233cc)), 10000);
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(!player()->paused());
+        player()->setVolume(40);
+        QTRY_COMPARE(player()->volume(), 40);
+        player()->setMuted(true);
+        QTRY_VERIFY(player()->muted());
+        QTest::keyClick(m_window, Qt::Key_F);
+        QTRY_COMPARE(QuelvioTest::sceneArea(named("videoStage")).size(), QSizeF(m_window->size()));
+        shoot("preview-video-full-window.png");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(QuelvioTest::sceneArea(named("videoStage")).width() < m_window->width());
+        QVERIFY(dialog()->property("visible").toBool());
+
+        // Closed mid-play, from the start again so that reads are under way.
+        player()->seek(0);
+        QPointer<VideoPlayer> playing = player();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QTRY_VERIFY(!playing);
+        m_engine.reset();
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+
+    // Phone videos are stored as filmed and marked to be turned: each shows as the first-frame
+    // capture shows it, the stored top (red) turned clockwise by the file's mark.
+    void rotatedVideosPlayUpright_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QPointF>("red");
+        QTest::addColumn<QPointF>("blue");
+        QTest::newRow("as filmed") << "red-above-blue.mov" << QSize(64, 48) << QPointF(0.5, 0.2) << QPointF(0.5, 0.8);
+        QTest::newRow("a quarter clockwise") << "rotated-90.mov" << QSize(48, 64) << QPointF(0.8, 0.5) << QPointF(0.2, 0.5);
+        QTest::newRow("a half") << "rotated-180.mov" << QSize(64, 48) << QPointF(0.5, 0.8) << QPointF(0.5, 0.2);
+        QTest::newRow("three quarters") << "rotated-270.mov" << QSize(48, 64) << QPointF(0.2, 0.5) << QPointF(0.8, 0.5);
+    }
+    void rotatedVideosPlayUpright()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, shown);
+        QFETCH(QPointF, red);
+        QFETCH(QPointF, blue);
+        const MediaItem video = store(videoStorage(), file, fixture(file));
+        openVideo(video);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->framesShown() > 0, 20000);
+        QTRY_COMPARE(player()->videoSize(), shown);
+        QTRY_VERIFY(near(videoPixel(red.x(), red.y()), QColor(0xcc2222)));
+        QVERIFY(near(videoPixel(blue.x(), blue.y()), QColor(0x2233cc)));
+        shoot(QStringLiteral("preview-video-%1.png").arg(QFileInfo(file).baseName()));
+        m_engine.reset();
+        ThumbnailCache::instance().setStorage(nullptr);
     }
 
     void photosInThePod()

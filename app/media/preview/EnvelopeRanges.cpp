@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace EnvelopeRanges {
@@ -36,6 +37,27 @@ QByteArray counterAt(const QByteArray &iv, qint64 block)
     return counter;
 }
 
+std::optional<QByteArray> decryptFrom(const QByteArray &key, const QByteArray &iv, qint64 offset, QByteArrayView cipher)
+{
+    if (key.size() != 32 || iv.size() != 16 || offset < 0)
+        return std::nullopt;
+    // The bytes before `offset` in its block are run through too, so that the counter lines up.
+    const qint64 skip = offset % 16;
+    QByteArray buffer(skip + cipher.size(), '\0');
+    std::memcpy(buffer.data() + skip, cipher.data(), size_t(cipher.size()));
+    const QByteArray counter = counterAt(iv, offset / 16);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int written = 0;
+    if (!context
+        || EVP_DecryptInit_ex(context.get(), EVP_aes_256_ctr(), nullptr, reinterpret_cast<const uchar *>(key.constData()),
+                              reinterpret_cast<const uchar *>(counter.constData())) != 1
+        || EVP_DecryptUpdate(context.get(), reinterpret_cast<uchar *>(buffer.data()), &written, reinterpret_cast<const uchar *>(buffer.constData()),
+                             int(buffer.size())) != 1
+        || written != buffer.size())
+        return std::nullopt;
+    return buffer.sliced(skip);
+}
+
 QByteArray contentOf(const Layout &layout, const Piece &piece, const QByteArray &stored, const QByteArray &key, const QByteArray &iv,
                      qint64 from, qint64 count)
 {
@@ -45,16 +67,11 @@ QByteArray contentOf(const Layout &layout, const Piece &piece, const QByteArray 
     const qint64 skip = piece.block * 16 - piece.cipherFrom;
     if (skip < 0 || skip > decoded.decoded.size())
         return {};
-    const QByteArray cipher = decoded.decoded.sliced(skip);
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const QByteArray counter = counterAt(iv, piece.block);
-    QByteArray plain(cipher.size(), Qt::Uninitialized);
-    int written = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_ctr(), nullptr, reinterpret_cast<const uchar *>(key.constData()),
-                                       reinterpret_cast<const uchar *>(counter.constData())) != 1
-        || EVP_DecryptUpdate(context.get(), reinterpret_cast<uchar *>(plain.data()), &written, reinterpret_cast<const uchar *>(cipher.constData()),
-                             int(cipher.size())) != 1)
+    const std::optional<QByteArray> decrypted = decryptFrom(key, iv, piece.block * 16, QByteArrayView(decoded.decoded).sliced(skip));
+    if (!decrypted)
         return {};
+    const QByteArray &plain = *decrypted;
+    const qint64 written = plain.size();
     const qint64 start = piece.plainFrom - piece.block * 16;
     const qint64 length = piece.plainTo - piece.plainFrom;
     if (start < 0 || start + length > written)

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtGlobal>
+#include <optional>
 
 // Where the bytes of a stored video lie in its encrypted envelope, so that a player can read any
 // piece of it without the rest: the stored file holds, in encData, the Base64 of the AES-CTR
@@ -32,6 +33,9 @@ struct Piece {
 [[nodiscard]] Piece pieceFor(const Layout &layout, qint64 from, qint64 count);
 // The counter block of AES-CTR at `block`: the IV plus the block number, big-endian.
 [[nodiscard]] QByteArray counterAt(const QByteArray &iv, qint64 block);
+// AES-256-CTR decryption of `cipher`, which starts at byte `offset` of the ciphertext. None when
+// the key or IV has the wrong length.
+[[nodiscard]] std::optional<QByteArray> decryptFrom(const QByteArray &key, const QByteArray &iv, qint64 offset, QByteArrayView cipher);
 // The content bytes [from, from + count) out of the stored bytes fetched for pieceFor.
 // `key` is the file's AES-256 key and `iv` its IV. Empty when the bytes are damaged.
 [[nodiscard]] QByteArray contentOf(const Layout &layout, const Piece &piece, const QByteArray &stored, const QByteArray &key,

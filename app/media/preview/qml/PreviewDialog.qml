@@ -35,7 +35,8 @@ Popup {
     modal: true
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
+    // Escape first leaves a video's full window, then closes.
+    closePolicy: body.video && body.video.fullWindow ? Popup.NoAutoClose : Popup.CloseOnEscape
     background: null
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
 
@@ -120,6 +121,9 @@ Popup {
                     event.accepted = true
                 } else if (event.key === Qt.Key_F && body.video) {
                     body.video.toggleFullWindow()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Escape && body.video && body.video.fullWindow) {
+                    body.video.fullWindow = false
                     event.accepted = true
                 }
             }
