@@ -169,6 +169,16 @@ QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std:
     request.bodySize = size;
     QCoro::Task<PodResponse> putting = session->send(std::move(request));
     const PodResponse response = co_await putting;
+    // A server says in its own terms that a body is too large: 413, or, from the Community Solid
+    // Server, its write lock running out while it still parses the body.
+    const bool tooLarge = response.status == 413
+                          || (response.status >= 500 && PodHttpClient::excerpt(response.body).contains(QStringLiteral("Lock expired")));
+    if (tooLarge) {
+        serverWords("PUT " + url, response);
+        throw PodError(QStringLiteral("The server refused this file because it is too large for it (%1 MB). Its administrator can "
+                                      "raise the server's limit; smaller files can still be stored.")
+                           .arg(QString::number(double(size) / 1e6, 'f', 0)));
+    }
     requireCreated("PUT", url, response);
 }
 
