@@ -134,6 +134,7 @@ void MediaPreview::close()
 {
     ++m_generation;
     m_loadWaiting = false;
+    m_decoded.clear();
     releasePictures();
     m_status.clear();
     emit changed();
@@ -194,7 +195,10 @@ QCoro::Task<> MediaPreview::load(MediaItem item, quint64 generation)
     std::optional<QImage> image;
     QByteArray animation;
     QString failure;
-    try {
+    // A neighbour decoded ahead of time shows at once.
+    if (QImage ready = m_decoded.take(item.url()); !ready.isNull())
+        image = std::move(ready);
+    else try {
         QCoro::Task<std::optional<QByteArray>> reading = ThumbnailCache::instance().preview(item);
         const std::optional<QByteArray> bytes = co_await reading;
         if (!bytes || bytes->isEmpty()) {
@@ -263,8 +267,11 @@ QCoro::Task<> MediaPreview::loadFull(MediaItem item, quint64 generation)
 
 void MediaPreview::prefetchNeighbours()
 {
+    // Only the neighbours' pictures are kept.
+    for (auto it = m_decoded.begin(); it != m_decoded.end();)
+        it = isNeighbour(it.key()) ? std::next(it) : m_decoded.erase(it);
     for (const int at : {m_index + 1, m_index - 1}) {
-        if (at < 0 || at >= m_items.size() || !m_items[at].isPhoto() || m_prefetching >= 2)
+        if (at < 0 || at >= m_items.size() || !m_items[at].isPhoto() || m_prefetching >= 2 || m_decoded.contains(m_items[at].url()))
             continue;
         detach(prefetch(m_items[at]), "reading a neighbour's preview");
     }
@@ -275,10 +282,17 @@ QCoro::Task<> MediaPreview::prefetch(MediaItem item)
     QPointer<MediaPreview> self(this);
     ++m_prefetching;
     setLoads(+1);
+    std::optional<QImage> image;
     try {
-        // Kept by the cache, which answers from memory when the user gets there.
+        // Kept by the cache, which answers from memory when the user gets there; decoded too, so
+        // that moving there shows the picture without waiting for the decoder.
         QCoro::Task<std::optional<QByteArray>> reading = ThumbnailCache::instance().preview(item);
-        co_await reading;
+        const std::optional<QByteArray> bytes = co_await reading;
+        if (self && bytes && !bytes->isEmpty() && !MediaKinds::isGif(item.name())) {
+            QFuture<std::optional<QImage>> decoding =
+                QtConcurrent::run(&ThumbnailCache::instance().workers(), [bytes = *bytes] { return decodeShown(bytes); });
+            image = co_await decoding;
+        }
     } catch (const std::exception &) {
         // The item shows its failure when it becomes current.
     }
@@ -286,4 +300,15 @@ QCoro::Task<> MediaPreview::prefetch(MediaItem item)
         co_return;
     --m_prefetching;
     setLoads(-1);
+    if (image && isNeighbour(item.url()))
+        m_decoded.insert(item.url(), std::move(*image));
+}
+
+bool MediaPreview::isNeighbour(const QString &url) const
+{
+    for (const int at : {m_index - 1, m_index + 1}) {
+        if (at >= 0 && at < m_items.size() && m_items[at].url() == url)
+            return true;
+    }
+    return false;
 }

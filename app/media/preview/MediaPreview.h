@@ -3,7 +3,9 @@
 #include "library/MediaItem.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QHash>
 #include <QtCore/QSize>
+#include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -87,6 +89,7 @@ private:
     QCoro::Task<> loadFull(MediaItem item, quint64 generation);
     QCoro::Task<> prefetch(MediaItem item);
     void prefetchNeighbours();
+    [[nodiscard]] bool isNeighbour(const QString &url) const;
     void setLoads(int delta);
     void releasePictures();
 
@@ -98,6 +101,8 @@ private:
     QString m_smallSource;
     QString m_pictureId;
     QByteArray m_animation;
+    // The neighbours' pictures, decoded ahead: item URL → picture.
+    QHash<QString, QImage> m_decoded;
     QString m_fullId;
     QSize m_originalSize;
     bool m_fullRequested = false;

@@ -23,9 +23,11 @@ namespace VideoPlayback {
 
 // The only address the player is given; its stream callbacks answer nothing else.
 constexpr char streamUrl[] = "quelvio://video";
-// Bytes asked of the pod at a time: big enough that playback is not one request per packet,
-// small enough that a seek waits for little more than it needs.
-constexpr qint64 readChunk = 1024 * 1024;
+// Bytes asked of the pod at a time: small after opening or a seek, so that the first frame waits
+// for little more than it needs, and doubling while the player reads on, so that playback is not
+// one request per packet (a server may read a file from its start for every range it answers).
+constexpr qint64 firstChunk = 1024 * 1024;
+constexpr qint64 largestChunk = 8 * 1024 * 1024;
 
 QString failureText(const std::exception &failure)
 {
@@ -77,14 +79,17 @@ struct Stream {
     qint64 position = 0;
     qint64 cacheStart = 0;
     QByteArray cache;
+    qint64 chunk = firstChunk;
     bool cancelled = false; // under shared->mutex
 };
 
 bool fill(Stream &stream, qint64 count)
 {
+    const bool readingOn = stream.position == stream.cacheStart + stream.cache.size();
+    stream.chunk = readingOn ? std::min(stream.chunk * 2, largestChunk) : firstChunk;
     auto read = std::make_shared<PendingRead>();
     read->from = stream.position;
-    read->count = std::max(count, readChunk);
+    read->count = std::max(count, stream.chunk);
     std::shared_ptr<Shared> shared = stream.shared;
     // The session and its network client live on the UI thread: the request starts there.
     QMetaObject::invokeMethod(
@@ -437,6 +442,9 @@ void VideoPlayer::drainEvents()
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
+        case MPV_EVENT_PLAYBACK_RESTART:
+            emit playbackRestarted();
+            break;
         case MPV_EVENT_FILE_LOADED:
             if (m_status == u"opening")
                 setStatus(QStringLiteral("open"));

@@ -72,6 +72,8 @@ signals:
     void positionChanged();
     void videoChanged();
     void frameShown();
+    // Playback goes on after opening or a seek: the frames drawn from then on are of the new position.
+    void playbackRestarted();
 
 protected:
     void componentComplete() override;
