@@ -4,6 +4,7 @@
 #include "ExifEditing.h"
 #include "MediaFixtures.h"
 #include "MediaTestLibrary.h"
+#include "FaultInjection.h"
 #include "QuickItems.h"
 #include "media/ThumbnailCache.h"
 #include "media/ThumbnailProvider.h"
@@ -123,6 +124,8 @@ class TestPreview : public QObject {
         preview()->open({video}, video);
         QVERIFY(QMetaObject::invokeMethod(m_window, "openPlain"));
         QTRY_VERIFY(player());
+        // Keys reach the dialog once it has opened.
+        QTRY_VERIFY(dialog()->property("opened").toBool());
     }
 
 private slots:
@@ -299,6 +302,29 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog()->property("visible").toBool());
         QTRY_VERIFY(!playing);
+        m_engine.reset();
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+
+    // Closing the preview while the player waits on the pod for a piece returns at once (well
+    // before the request's own time-out) and frees the player.
+    void closingWhileAReadWaits()
+    {
+        QByteArray content(300000, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7);
+        const MediaItem video = store(videoStorage(), "Waiting.mp4", content);
+        QuelvioTest::FaultProxy proxy;
+        // The start and the end of the stored file answer; the player's first read never does.
+        const int rule = proxy.addRule("GET", QUrl(video.url()), QuelvioTest::Fault::hang().nth(3).times(20));
+        openVideo(video);
+        QVERIFY(proxy.waitForHit(rule, 1, std::chrono::seconds(20)));
+        QCOMPARE(player()->status(), QString("opening"));
+        QPointer<VideoPlayer> waiting = player();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting, 5000);
+        proxy.clear();
         m_engine.reset();
         ThumbnailCache::instance().setStorage(nullptr);
     }
