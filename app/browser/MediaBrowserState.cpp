@@ -402,8 +402,12 @@ void MediaBrowserState::tapWithin(const QList<MediaItem> &range, int index, bool
 void MediaBrowserState::activate(int pageIndex)
 {
     const QList<MediaItem> &pageItems = m_pageItems.items();
-    if (pageIndex >= 0 && pageIndex < pageItems.size() && pageItems[pageIndex].isFolder())
+    if (pageIndex < 0 || pageIndex >= pageItems.size())
+        return;
+    if (pageItems[pageIndex].isFolder())
         openFolder(pageItems[pageIndex].path());
+    else
+        emit previewRequested(pageIndex);
 }
 
 void MediaBrowserState::clearSelection()

@@ -114,6 +114,8 @@ signals:
     void changed();
     // Hearts could not be written and are back as they were; the text says why.
     void favouritesSaveFailed(const QString &errorText);
+    // A file of the page was activated (double click): the screen opens the preview on it.
+    void previewRequested(int pageIndex);
 
 private:
     QCoro::Task<> reloadLibrary();

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "media/ThumbnailProvider.h"
+#include "media/preview/PreviewPictures.h"
 #include "shell/QmlModules.h"
 #include "shell/WindowSetup.h"
 #include "ui/ThemeSettings.h"
@@ -12,6 +13,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
+#include <clocale>
 
 Q_IMPORT_QML_PLUGIN(Quelvio_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_AlbumsPlugin)
@@ -21,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Quelvio_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_PreviewPlugin)
 
 bool quelvioAppStart(QQmlApplicationEngine *engine)
 {
@@ -28,6 +31,9 @@ bool quelvioAppStart(QQmlApplicationEngine *engine)
     QCoreApplication::setApplicationName(QStringLiteral("Quelvio"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVIO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // libmpv parses numbers with the C library and refuses to start under a locale whose decimal
+    // separator is not a point; set once here, after Qt has set the locale from the environment.
+    std::setlocale(LC_NUMERIC, "C");
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")) < 0)
         QUELVIO_LOG << "the icon font could not be loaded";
 
@@ -38,6 +44,7 @@ bool quelvioAppStart(QQmlApplicationEngine *engine)
         return false;
     }
     engine->addImageProvider(QStringLiteral("thumbnails"), new ThumbnailProvider);
+    engine->addImageProvider(QStringLiteral("preview"), new PreviewImageProvider);
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Quelvio/Frame/Main.qml")));
     if (engine->rootObjects().isEmpty())
         return false;

@@ -24,6 +24,7 @@ using QuelvioTest::runTask;
 
 Q_IMPORT_QML_PLUGIN(Quelvio_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quelvio_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Quelvio_PreviewPlugin)
 
 namespace {
 

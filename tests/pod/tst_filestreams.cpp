@@ -251,6 +251,36 @@ private slots:
         QVERIFY(readWhole(m_session, path) == (someoneElseFirst ? theirs : mine));
     }
 
+    // A server that refuses a body as too large, in its own terms, is reported in the user's.
+    void refusedAsTooLarge_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("413") << Fault::respond(413, {}, "Payload Too Large") << true;
+        QTest::newRow("lock expired while parsing")
+            << Fault::respond(500, {{"Content-Type", "application/json"}},
+                              R"({"name":"InternalServerError","message":"Lock expired after 6000ms","statusCode":500})")
+            << true;
+        QTest::newRow("another failure") << Fault::respond(500, {}, "boom") << false;
+    }
+    void refusedAsTooLarge()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, tooLarge);
+        const QString path = rowFile("streams/large/");
+        const QString url = generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId());
+        m_proxy->addRule("PUT", QUrl(url), fault);
+        QString message;
+        try {
+            runTask(writeStream(m_session, path, contentOf(piece + 3)), 45s);
+        } catch (const PodError &error) {
+            message = error.message();
+        }
+        m_proxy->clear();
+        QCOMPARE(message.startsWith("The server refused this file because it is too large for it ("), tooLarge);
+        QVERIFY(!message.isEmpty());
+    }
+
     // Content that runs short fails the write with the reason. The upload has then been cut off in
     // its body: the pod holds the old file until the server has taken in what reached it, and then
     // the part it kept, which reads as damaged. Nothing else ever reads back.

@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
 done
 log() { echo "Quelvio: $*" >&2; }
 
-home="$("$here/install.sh")"
+compiled="$("$here/install.sh" --print-compiled)"
 [ -n "$data" ] || data="$(mktemp -d /tmp/quelvio-pod-data.XXXXXX)"
 data="$(realpath -m "$data")"
 pid_file="${pid_file:-$data.pid}"
@@ -79,7 +79,7 @@ for attempt in $(seq "$attempts"); do
   if [ -n "$taken" ]; then log "port $taken is already in use"; [ "$attempt" -lt "$attempts" ] && continue; exit 1; fi
   base="http://localhost:$chosen/"
   started=$(date +%s%N)
-  nohup node -r "$here/lib/bind-loopback.cjs" "$here/lib/run-compiled.cjs" "$home/compiled.js" \
+  nohup node -r "$here/lib/bind-loopback.cjs" "$here/lib/run-compiled.cjs" "$compiled" \
     "$base" "$server_port" "$data" "$level" "$pid_file" >"$log_file" 2>&1 </dev/null &
   pid=$!
   echo "$pid" >"$pid_file"

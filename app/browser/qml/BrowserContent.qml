@@ -15,6 +15,9 @@ Item {
     required property AlbumFlows albumFlows
     property string albumProblem
 
+    // A memory card of the timeline was activated: its photos open in the preview.
+    signal memoryActivated(int memory)
+
     readonly property string shown: {
         if (browserState.loading)
             return "loading"
@@ -97,6 +100,7 @@ Item {
                 MediaThumbnail {}
             }
             onBackgroundClicked: content.browserState.clearSelection()
+            onMemoryActivated: memory => content.memoryActivated(memory)
         }
     }
 

@@ -6,6 +6,7 @@ import Quelvio.Ui
 import Quelvio.Shell
 import Quelvio.SignIn
 import Quelvio.Browser
+import Quelvio.Preview
 
 // The page of the library, favourites, albums and videos sections.
 Page {
@@ -42,6 +43,56 @@ Page {
         id: albumFlows
         browserState: browserState
         dialogs: dialogs
+    }
+
+    // The one way in to the preview: a file of the page by its index (double click, Enter,
+    // Space), a memory card, or an item by its address (the toolbar's Preview).
+    function openPreview(pageIndex) {
+        previewDialog.openFrom(previewLinks.openPage(browserState, previewDialog.preview, pageIndex))
+    }
+    function openPreviewOf(url) {
+        previewDialog.openFrom(previewLinks.openUrl(browserState, previewDialog.preview, url))
+    }
+    function openMemory(memory) {
+        previewDialog.openFrom(previewLinks.openMemory(browserState, previewDialog.preview, memory))
+    }
+    // The information dialog of the item at `url` (the toolbar's Get Info).
+    function openInfo(url) {
+        if (previewLinks.showInfo(browserState, infoDialog.info, url))
+            infoDialog.open()
+    }
+
+    PreviewLinks {
+        id: previewLinks
+    }
+
+    PreviewDialog {
+        id: previewDialog
+        favourites: browser.models.favourites
+        rootPath: browserState.rootPath
+        onFavouriteToggled: url => browserState.toggleFavouriteOf(url)
+
+        function openFrom(url) {
+            if (url.length > 0)
+                openOver(OnScreenThumbnails.rectOf(url))
+        }
+    }
+
+    InfoDialog {
+        id: infoDialog
+        parent: Overlay.overlay
+        favourite: browser.models.favourites.length >= 0 && browser.models.favourites.containsPath(infoDialog.info.path)
+    }
+
+    Keys.onReturnPressed: openPreviewOf(previewLinks.focusedUrl(browserState))
+    Keys.onEnterPressed: openPreviewOf(previewLinks.focusedUrl(browserState))
+    Keys.onSpacePressed: openPreviewOf(previewLinks.focusedUrl(browserState))
+
+    Connections {
+        target: browserState
+        function onPreviewRequested(pageIndex) {
+            browser.openPreview(pageIndex)
+        }
     }
 
     Connections {
@@ -92,6 +143,7 @@ Page {
             viewPrefs: browser.models.viewPrefs
             albumFlows: albumFlows
             albumProblem: browser.models.albums.error
+            onMemoryActivated: memory => browser.openMemory(memory)
 
             ImportDropTarget {
                 anchors.fill: parent

@@ -175,6 +175,21 @@ QCoro::Task<PodResponse> put(PodSessionPtr session, QString url, std::function<s
     co_return co_await putting;
 }
 
+void requireStored(const QString &url, const PodResponse &response, qint64 size)
+{
+    // A server says in its own terms that a body is too large: 413, or, from the Community Solid
+    // Server, its write lock running out while it still parses the body.
+    const bool tooLarge = response.status == 413
+                          || (response.status >= 500 && PodHttpClient::excerpt(response.body).contains(QStringLiteral("Lock expired")));
+    if (tooLarge) {
+        serverWords("PUT " + url, response);
+        throw PodError(QStringLiteral("The server refused this file because it is too large for it (%1 MB). Its administrator can "
+                                      "raise the server's limit; smaller files can still be stored.")
+                           .arg(QString::number(double(size) / 1e6, 'f', 0)));
+    }
+    requireCreated("PUT", url, response);
+}
+
 } // namespace
 
 QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
@@ -182,7 +197,7 @@ QCoro::Task<> putResource(PodSessionPtr session, QString url, std::function<std:
 {
     QCoro::Task<PodResponse> putting = put(session, url, std::move(source), size, contentType, false);
     const PodResponse response = co_await putting;
-    requireCreated("PUT", url, response);
+    requireStored(url, response, size);
 }
 
 QCoro::Task<bool> putNewResource(PodSessionPtr session, QString url, std::function<std::unique_ptr<QIODevice>()> source, qint64 size,
@@ -192,7 +207,7 @@ QCoro::Task<bool> putNewResource(PodSessionPtr session, QString url, std::functi
     const PodResponse response = co_await putting;
     if (response.status == 412)
         co_return false;
-    requireCreated("PUT", url, response);
+    requireStored(url, response, size);
     co_return true;
 }
 
