@@ -14,7 +14,7 @@ QCoro::Task<bool> ensureLoaded(PodBackedModel *model)
         QCoro::Task<> loading = model->load();
         co_await loading;
     }
-    co_return model->loaded();
+    co_return model->loaded() || model->demo();
 }
 
 } // namespace

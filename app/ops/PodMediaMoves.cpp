@@ -50,6 +50,15 @@ bool isAuxiliary(const QString &name)
     return name == u".acl" || name == u".meta";
 }
 
+void logTakenBack(const std::exception_ptr &failed)
+{
+    try {
+        std::rethrow_exception(failed);
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "a move failed and is taken back: " << textOf(failure);
+    }
+}
+
 } // namespace
 
 PodMediaMoves::PodMediaMoves(Storage storage, MediaFollowers followers)
@@ -62,9 +71,17 @@ QCoro::Task<QString> PodMediaMoves::deleteFormerFile(QString path)
     try {
         QCoro::Task<> deleting = PodDeletion::deleteFile(m_storage->session(), getFileUrl(path, m_storage->session()->webId()));
         co_await deleting;
+        co_return QString();
     } catch (const ResourceNotExistException &) {
+        // Deleted by a run that ended before it removed the key: the key goes now.
     } catch (const std::exception &failure) {
         co_return textOf(failure);
+    }
+    try {
+        QCoro::Task<> unkeying = KeyManager::of(m_storage->session()).removeIndividualKeys({path});
+        co_await unkeying;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not remove the key of a file already deleted: " << textOf(failure);
     }
     co_return QString();
 }
@@ -101,6 +118,7 @@ QCoro::Task<QString> PodMediaMoves::moveFile(MediaItem item, QString folder, QSt
         failed = std::current_exception();
     }
     if (failed) {
+        logTakenBack(failed);
         QCoro::Task<> undoing = undoFile(move);
         co_await undoing;
         std::rethrow_exception(failed);
@@ -122,6 +140,7 @@ QCoro::Task<QString> PodMediaMoves::moveFile(MediaItem item, QString folder, QSt
         failed = std::current_exception();
     }
     if (failed) {
+        logTakenBack(failed);
         QCoro::Task<> undoing = undoFile(move);
         co_await undoing;
         std::rethrow_exception(failed);
@@ -197,7 +216,9 @@ QCoro::Task<> PodMediaMoves::copyInto(QString from, QString to, Copied &copied, 
     const QString turtle = QString::fromUtf8(co_await listing);
     QCoro::Task<> loading = storage->names().ensureLoaded();
     co_await loading;
-    const QList<MediaItem> children = FolderListing::itemsOf(turtle, ListedFolder{from, url, false}, storage->names().tables());
+    // Photos, videos and folders: anything else is no media and is not made into an envelope.
+    QList<MediaItem> children = FolderListing::itemsOf(turtle, ListedFolder{from, url, false}, storage->names().tables());
+    children.removeIf([](const MediaItem &child) { return !child.isFolder() && !child.kind(); });
     // Anything the listing holds that is no child item (a hidden file, one of no known kind)
     // is not copied, so the former folder must not go whole.
     QSet<QString> listedNames;
@@ -296,6 +317,7 @@ QCoro::Task<QMap<QString, QString>> PodMediaMoves::moveFolder(MediaItem item, QS
         failed = std::current_exception();
     }
     if (failed) {
+        logTakenBack(failed);
         QCoro::Task<> undoing = undoFolder(move);
         co_await undoing;
         std::rethrow_exception(failed);
