@@ -44,6 +44,78 @@ Page {
         dialogs: dialogs
     }
 
+    MediaActions {
+        id: mediaActions
+        objectName: "mediaActions"
+        browserState: browserState
+        importActions: actions
+        onMessage: (title, text) => messageDialog.show(title, text)
+    }
+
+    MediaFlows {
+        id: mediaFlows
+        actions: mediaActions
+        dialogs: dialogs
+    }
+
+    property bool toolbarMenuOpen: false
+
+    MediaKeys {
+        browserState: browserState
+        actions: mediaActions
+        flows: mediaFlows
+        columns: content.columns
+        active: browser.visible && dialogs.openCount === 0 && !keyPrompt.visible && !contextMenu.visible && !toolbarMenuOpen
+                && mediaActions.working.length === 0 && !messageDialog.visible
+    }
+
+    MediaContextMenu {
+        id: contextMenu
+        actions: mediaActions
+        onPreviewRequested: browserState.activate(browserState.firstSelectedFile())
+        onRenameRequested: mediaFlows.rename()
+        onDuplicateRequested: mediaFlows.duplicate()
+        onDeleteRequested: mediaFlows.deleteSelected()
+        onInfoRequested: browserState.infoRequested(browserState.firstSelectedFile())
+        onShareRequested: browser.share()
+    }
+
+    // A right click acts on what is under the pointer: a tile outside the selection becomes it.
+    function openContextMenu(tile, x, y) {
+        const index = tile.itemIndex !== undefined ? tile.itemIndex : tile.index
+        if (!browserState.isSelected(tile.url))
+            browserState.tap(index, false)
+        contextMenu.popup(tile, x, y)
+    }
+
+    // Sharing is not built yet: its commands keep their places.
+    function share() {
+        mediaActions.refusedInDemo("share photos and videos")
+    }
+
+    Component {
+        id: toolbarComponent
+        MediaToolbar {
+            actions: mediaActions
+            onMenuOpenChanged: browser.toolbarMenuOpen = menuOpen
+            albumNames: browser.models.albums.names
+            onAddRequested: {
+                if (actions.folderIsWritable())
+                    browser.openFilePicker()
+            }
+            onNewAlbumRequested: albumFlows.createAlbum(albumFlows.actions.selectedFileUrls())
+            onAddToAlbumRequested: name => albumFlows.addToAlbum(name, albumFlows.actions.selectedFileUrls())
+            onPreviewRequested: browserState.activate(browserState.firstSelectedFile())
+            onShareRequested: browser.share()
+            onDeleteRequested: mediaFlows.deleteSelected()
+            onRemoveFromAlbumRequested: albumFlows.removeFromAlbum()
+            onViewRequested: dialogs.showViewOptionsDialog()
+            onDuplicateRequested: mediaFlows.duplicate()
+            onRenameRequested: mediaFlows.rename()
+            onInfoRequested: browserState.infoRequested(browserState.firstSelectedFile())
+        }
+    }
+
     Connections {
         target: browserState
         function onFavouritesSaveFailed(errorText) {
@@ -66,11 +138,7 @@ Page {
 
         BrowserHeader {
             Layout.fillWidth: true
-            canAdd: actions.dropEnabled
-            onAddRequested: {
-                if (actions.folderIsWritable())
-                    browser.openFilePicker()
-            }
+            tools: toolbarComponent
             browserState: browserState
             entry: browser.entry
             mediaIndex: browser.models.mediaIndex
@@ -85,6 +153,7 @@ Page {
         }
 
         BrowserContent {
+            id: content
             Layout.fillWidth: true
             Layout.fillHeight: true
             browserState: browserState
@@ -92,6 +161,7 @@ Page {
             viewPrefs: browser.models.viewPrefs
             albumFlows: albumFlows
             albumProblem: browser.models.albums.error
+            onContextMenuRequested: (tile, x, y) => browser.openContextMenu(tile, x, y)
 
             ImportDropTarget {
                 anchors.fill: parent
