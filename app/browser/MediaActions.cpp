@@ -360,7 +360,10 @@ QCoro::Task<> MediaActions::downloaded(QList<MediaItem> items)
     QStringList saved;
     for (const MediaItem &item : std::as_const(items)) {
         const QString name = item.isFolder() ? MediaOpNames::localFileName(item.name()) : PodMediaOps::downloadName(item, std::nullopt);
-        const QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        // The downloads folder when there is one; a folder that does not exist cannot be saved into.
+        QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        if (!downloads.exists())
+            downloads.setPath(QDir::homePath());
         emit saveLocationWanted(QStringLiteral("Save ") + quoted(name),
                                 QUrl::fromLocalFile(item.isFolder() ? downloads.absolutePath() : downloads.filePath(name)), item.isFolder());
         const QUrl location = co_await qCoro(this, &MediaActions::saveLocationAnswered);

@@ -63,8 +63,7 @@ class TestMediaActionsScreen : public QObject {
         const QString name = "mediaTile_" + QString::number(index);
         QTRY_VERIFY_WITH_TIMEOUT(!state()->property("loading").toBool(), podMs);
         // A dialog still fading out would take the click.
-        QObject *dialogs = item("mediaBrowser")->findChild<QObject *>("browserDialogs");
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs->property("openCount").toInt(), 0, podMs);
+        waitIdle();
         // A tile that a reload is still laying out would take the click elsewhere.
         QRectF area;
         const auto settled = [&] {
@@ -103,9 +102,22 @@ class TestMediaActionsScreen : public QObject {
         return found;
     }
 
+    // No dialog open or closing: the page's keys are on again.
+    void waitIdle()
+    {
+        QObject *dialogs = item("mediaBrowser")->findChild<QObject *>("browserDialogs");
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->property("openCount").toInt(), 0, podMs);
+        QTRY_VERIFY_WITH_TIMEOUT(actions()->property("working").toString().isEmpty(), podMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("importMessageText")), podMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("menu_context_delete")) && !shown(item("menu_refresh")), podMs);
+    }
+
     // The tile of that name, selected alone.
     void selectOnly(const QString &name)
     {
+        waitIdle();
+        QObject *keys = item("mediaBrowser")->findChild<QObject *>("mediaKeys");
+        QTRY_VERIFY(keys->property("active").toBool());
         key(Qt::Key_Escape);
         QTRY_COMPARE(selected(), 0);
         for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
@@ -164,6 +176,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
         QCoreApplication::setOrganizationName("Quelvio");
         QCoreApplication::setApplicationName("Quelvio");
         QDir().mkpath(QUELVIO_SCREENSHOTS);
@@ -287,12 +300,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((picker = item("mediaFlows")->property("filePicker").value<QObject *>()) && picker->property("visible").toBool(), podMs);
         QCOMPARE(picker->property("title").toString(), QString("Save \"cedar.jpg\""));
         screenshot("actions-download-picker");
-        const QString target = m_files.filePath("saved/cedar.jpg");
-        QDir().mkpath(m_files.filePath("saved"));
-        picker->setProperty("selectedFile", QUrl::fromLocalFile(target));
+        const QString target = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath("cedar.jpg");
+        QCOMPARE(picker->property("selectedFile").toUrl(), QUrl::fromLocalFile(target));
         QVERIFY(QMetaObject::invokeMethod(picker, "accept"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("importMessageText")), podMs);
-        QVERIFY(item("importMessageText")->property("text").toString().contains(target));
+        const QString said = item("importMessageText")->property("text").toString();
+        QVERIFY2(said.contains(target), qPrintable(said));
         QImage saved(target);
         QCOMPARE(saved.size(), QSize(480, 320));
         key(Qt::Key_Escape);
@@ -328,11 +341,14 @@ private slots:
         choose("context_delete");
         confirmDelete();
         expectNames(QStringList({"apricot.jpg", "beach.jpg", "cedar.jpg"}));
+        // What was deleted is no longer selected.
+        QTRY_COMPARE(selected(), 0);
     }
 
     // The More and Sort menus; a sort chosen is saved and shown.
     void toolbarMenus()
     {
+        waitIdle();
         selectOnly("beach.jpg");
         click("toolbar_more");
         QTRY_VERIFY(shown(item("menu_rename")) && shown(item("menu_duplicate")) && shown(item("menu_refresh")));

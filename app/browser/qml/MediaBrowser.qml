@@ -61,6 +61,7 @@ Page {
     property bool toolbarMenuOpen: false
 
     MediaKeys {
+        objectName: "mediaKeys"
         browserState: browserState
         actions: mediaActions
         flows: mediaFlows
@@ -84,7 +85,7 @@ Page {
     function openContextMenu(tile, x, y) {
         const index = tile.itemIndex !== undefined ? tile.itemIndex : tile.index
         if (!browserState.isSelected(tile.url))
-            browserState.tap(index, false)
+            browserState.selectIndexes([index], false)
         contextMenu.popup(tile, x, y)
     }
 
