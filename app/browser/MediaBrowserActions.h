@@ -48,6 +48,8 @@ public:
     Q_INVOKABLE void cancelImport();
     // The security key prompt this asked for was closed, with or without a key.
     Q_INVOKABLE void securityKeyPromptClosed() { emit keyPromptClosed(); }
+    // Asks for the security key when it is not unlocked yet; whether the pod keys can be used.
+    QCoro::Task<bool> ensureSecurityKey();
 
 signals:
     void dropEnabledChanged();
@@ -60,7 +62,6 @@ signals:
 private:
     QCoro::Task<> dropped(QList<QUrl> urls);
     QCoro::Task<> upload(QList<ImportEntry> entries);
-    QCoro::Task<bool> ensureSecurityKey();
 
     QPointer<MediaBrowserState> m_browserState;
     std::shared_ptr<MediaImporter> m_importer;

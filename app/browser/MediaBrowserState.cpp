@@ -410,11 +410,95 @@ void MediaBrowserState::activate(int pageIndex)
         emit previewRequested(pageIndex);
 }
 
+int MediaBrowserState::firstSelectedFile() const
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    for (int i = 0; i < pageItems.size(); ++i) {
+        if (!pageItems[i].isFolder() && m_selection.contains(pageItems[i].url()))
+            return i;
+    }
+    return -1;
+}
+
+void MediaBrowserState::toggleSelectedFavourites()
+{
+    QList<MediaItem> files = selectedItems();
+    files.removeIf([](const MediaItem &item) { return item.isFolder(); });
+    toggleFavourites(files);
+}
+
 void MediaBrowserState::clearSelection()
 {
     if (m_selection.isEmpty())
         return;
     m_selection.clear();
+    refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::toggleAt(int pageIndex)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (pageIndex < 0 || pageIndex >= pageItems.size())
+        return;
+    m_multiSelect = true;
+    tapWithin(pageItems, pageIndex, false);
+}
+
+void MediaBrowserState::selectIndexes(const QList<int> &pageIndexes, bool keep)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (!keep)
+        m_selection.clear();
+    for (const int index : pageIndexes) {
+        if (index >= 0 && index < pageItems.size())
+            m_selection.insert(pageItems[index].url());
+    }
+    if (m_selection.size() > 1)
+        m_multiSelect = true;
+    refreshFlags();
+    emit changed();
+}
+
+void MediaBrowserState::selectAll()
+{
+    QList<int> all;
+    for (int i = 0; i < m_pageItems.items().size(); ++i)
+        all.append(i);
+    selectIndexes(all, false);
+}
+
+int MediaBrowserState::currentIndex() const
+{
+    if (!m_focusedUrl)
+        return -1;
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    for (int i = 0; i < pageItems.size(); ++i) {
+        if (pageItems[i].url() == *m_focusedUrl)
+            return i;
+    }
+    return -1;
+}
+
+void MediaBrowserState::moveCurrent(int step, bool extend)
+{
+    const QList<MediaItem> &pageItems = m_pageItems.items();
+    if (pageItems.isEmpty())
+        return;
+    const int current = currentIndex();
+    const int next = current < 0 ? 0 : std::clamp(current + step, 0, int(pageItems.size()) - 1);
+    m_focusedUrl = pageItems[next].url();
+    if (extend) {
+        const int anchor = std::clamp(m_anchorIndex, 0, int(pageItems.size()) - 1);
+        m_selection.clear();
+        for (int i = std::min(anchor, next); i <= std::max(anchor, next); ++i)
+            m_selection.insert(pageItems[i].url());
+        if (m_selection.size() > 1)
+            m_multiSelect = true;
+    } else {
+        m_selection = {pageItems[next].url()};
+        m_anchorIndex = next;
+    }
     refreshFlags();
     emit changed();
 }

@@ -36,6 +36,8 @@ class MediaBrowserState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
     Q_PROPERTY(int total READ total NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    // The page index of the item the keyboard acts on; -1 when none is on this page.
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
     Q_PROPERTY(MediaItemModel *pageItems READ pageItems CONSTANT)
     Q_PROPERTY(TimelineContent *timelineContent READ timelineContent CONSTANT)
     Q_PROPERTY(QStringList breadcrumbLabels READ breadcrumbLabels NOTIFY changed)
@@ -98,8 +100,22 @@ public:
     Q_INVOKABLE void openLevel(int level);
     Q_INVOKABLE bool isSelected(const QString &url) const { return m_selection.contains(url); }
     Q_INVOKABLE void tap(int pageIndex, bool shift);
+    // A folder opens; a file asks for its preview.
     Q_INVOKABLE void activate(int pageIndex);
+    // The first selected file of the page, or -1.
+    Q_INVOKABLE int firstSelectedFile() const;
+    // The selected items on this page, in page order; for the toolbar's heart.
+    Q_INVOKABLE void toggleSelectedFavourites();
     Q_INVOKABLE void clearSelection();
+    // Desktop selection: Ctrl+click toggles one item (and turns multi-select on), a rubber band
+    // selects the items it touches, Ctrl+A selects the whole page.
+    Q_INVOKABLE void toggleAt(int pageIndex);
+    Q_INVOKABLE void selectIndexes(const QList<int> &pageIndexes, bool keep);
+    Q_INVOKABLE void selectAll();
+    // Arrow keys: the current item moves by `step` on the page and becomes the only selected one,
+    // or with Shift the range from the anchor to it is selected.
+    Q_INVOKABLE void moveCurrent(int step, bool extend);
+    [[nodiscard]] int currentIndex() const;
     Q_INVOKABLE void toggleFavourite(int pageIndex);
     // A tap on a tile of an album's strip: the album opens, and the tap selects within its items.
     Q_INVOKABLE void tapInAlbum(const QString &key, const QString &url, bool shift);
@@ -112,10 +128,10 @@ public:
 
 signals:
     void changed();
+    // A file of the page is to be shown full size (double click, Enter, Space, Preview).
+    void previewRequested(int index);
     // Hearts could not be written and are back as they were; the text says why.
     void favouritesSaveFailed(const QString &errorText);
-    // A file of the page was activated (double click): the screen opens the preview on it.
-    void previewRequested(int pageIndex);
 
 private:
     QCoro::Task<> reloadLibrary();

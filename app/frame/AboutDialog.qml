@@ -29,6 +29,24 @@ ModalDialog {
         "Responsive navigation: a rail on wide windows, a drawer on narrow ones."
     ]
 
+    // The keys of the browser, as the page's own shortcuts define them.
+    readonly property var keys: [
+        ["Click", "Select one item"],
+        ["Ctrl+click", "Add an item to the selection, or take it out"],
+        ["Shift+click", "Select everything between two items, when selecting several"],
+        ["Drag on the background", "Select every tile the band touches"],
+        ["Double-click, Enter", "Open a folder, or show a photo or video full size"],
+        ["Space", "Show the current photo or video full size"],
+        ["Arrow keys", "Move to the next item; with Shift, select as you go"],
+        ["Ctrl+A", "Select everything on the page"],
+        ["Escape", "Select nothing"],
+        ["F2", "Rename"],
+        ["Ctrl+D", "Duplicate"],
+        ["Ctrl+S", "Download"],
+        ["Delete", "Delete"],
+        ["Right-click", "The commands for what is under the pointer"]
+    ]
+
     ScrollView {
         id: scroller
         objectName: "aboutScroller"
@@ -87,6 +105,31 @@ ModalDialog {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "•  " + modelData
+                }
+            }
+
+            Label {
+                text: "Keys:"
+                font.bold: true
+            }
+
+            GridLayout {
+                objectName: "aboutKeys"
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 16
+                rowSpacing: 4
+                Repeater {
+                    model: dialog.keys.length * 2
+                    delegate: Label {
+                        required property int index
+                        readonly property var entry: dialog.keys[Math.floor(index / 2)]
+                        Layout.fillWidth: index % 2 === 1
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        font.bold: index % 2 === 0
+                        text: entry[index % 2]
+                    }
                 }
             }
 

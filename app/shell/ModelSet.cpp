@@ -4,9 +4,13 @@
 #include "albums/Albums.h"
 #include "albums/Favourites.h"
 #include "albums/SharedWithMe.h"
+#include "core/Detach.h"
+#include "core/Log.h"
 #include "core/SignInState.h"
 #include "library/MediaIndex.h"
 #include "media/ThumbnailCache.h"
+#include "ops/MediaFollowers.h"
+#include "ops/PodMediaMoves.h"
 #include "people/People.h"
 #include "pod/flows/AuthDataManager.h"
 #include "shell/ViewPrefs.h"
@@ -68,6 +72,24 @@ void ModelSet::installSession(const PodSessionPtr &session)
         favourites->setStorage(m_storage);
     if (auto *albums = static_cast<Albums *>(m_registrations[AlbumsSlot].instance))
         albums->setStorage(m_storage);
+    if (m_storage)
+        settleMoves(m_storage);
+}
+
+void ModelSet::settleMoves(const std::shared_ptr<PodMediaService> &storage)
+{
+    // A move cut short is finished or undone as soon as the keys open, not at the next operation.
+    const std::weak_ptr<PodMediaService> weak = storage;
+    detach(storage->keys().unlocked(), this, "waiting for the keys to settle moves", [this, weak] {
+        const std::shared_ptr<PodMediaService> current = weak.lock();
+        if (!current || current != m_storage)
+            return;
+        auto moves = std::make_shared<PodMediaMoves>(current, MediaFollowers::of(favourites(), albums()));
+        detach(moves->settle(), this, "settling moves cut short", [moves](int left) {
+            if (left > 0)
+                QUELVIO_LOG << left << " moves cut short could not be settled yet";
+        });
+    });
 }
 
 void ModelSet::forgetUserData()

@@ -73,6 +73,8 @@ public:
     void forgetUserData();
 
 private:
+    void settleMoves(const std::shared_ptr<PodMediaService> &storage);
+
     // The registration order: the constructor adds the models in exactly this order.
     enum Slot : size_t {
         ViewPrefsSlot,

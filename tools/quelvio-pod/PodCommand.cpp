@@ -16,12 +16,17 @@
 #include "pod/flows/PodStructure.h"
 #include "import/ImportNames.h"
 #include "import/MediaImporter.h"
+#include "albums/Albums.h"
+#include "albums/Favourites.h"
+#include "core/SignInState.h"
+#include "ops/PodMediaOps.h"
 #include "storage/LibraryFolders.h"
 #include "storage/MediaNames.h"
 #include "storage/NameRules.h"
 #include "storage/NamesDocument.h"
 #include "storage/PodMediaService.h"
 #include "storage/PodKeys.h"
+#include "ops/MediaOpNames.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -42,7 +47,12 @@ const char *usage =
     "  put LOCAL_FILE [POD_FOLDER]  store a photo or video under a new random name (default: the library's root)\n"
     "  import LOCAL_FILE_OR_FOLDER... [--to POD_FOLDER]  add photos and videos (of a folder: the ones directly in it)\n"
     "                       as the application does: free names, capture dates, renditions (default: the library's root)\n"
-    "  get-media POD_PATH [LOCAL_FILE]  write a stored photo or video's bytes (default: standard output)\n"
+    "  get-media POD_PATH [LOCAL_FILE]  write a stored photo or video's bytes (default: standard output);\n"
+    "                       of a folder (POD_PATH ends in \"/\"): every file below it into LOCAL_FOLDER\n"
+    "  rename POD_PATH NEW_NAME  give a media file or folder a new display name\n"
+    "  mv POD_PATH POD_FOLDER  move a media file or folder into another folder\n"
+    "  cp POD_PATH          duplicate a media file beside itself (name_copy, name_copy_1, ...)\n"
+    "  settle               finish or undo the moves a run cut short left half done\n"
     "  status POD_PATH      exist, notExist, forbidden or unknown\n"
     "  get URL              print any resource as it is stored\n"
     "  change-key           re-key the pod to QUELVIO_NEW_SECURITY_KEY\n"
@@ -52,7 +62,8 @@ const char *usage =
     "                       take that access back\n"
     "  acl POD_PATH         print who holds which modes: agent, agent type, modes\n"
     "  read URL             print a file of another pod shared with you, decrypted\n"
-    "  rm POD_PATH          delete a file, revoking everyone's access first\n"
+    "  rm POD_PATH...       delete files or folders (\"/\" at the end), revoking everyone's access first;\n"
+    "                       in the library: names, keys, renditions, hearts and albums kept in step\n"
     "  history [FILTER]     print your permission log (entries whose resource contains FILTER)\n"
     "Without --profile, the login Quelvio keeps on this machine is used.\n"
     "The security key comes from QUELVIO_SECURITY_KEY; paths are relative to the pod root.\n";
@@ -234,6 +245,105 @@ QCoro::Task<QByteArray> getMedia(std::shared_ptr<PodMediaService> media, QString
     co_return co_await reading;
 }
 
+// The item at the path as its folder lists it, with its display name.
+QCoro::Task<MediaItem> mediaItemAt(std::shared_ptr<PodMediaService> media, QString path)
+{
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const QString folder = path.section(u'/', 0, -2);
+    QCoro::Task<QList<MediaItem>> listing = media->listFolder(folder);
+    for (const MediaItem &item : co_await listing) {
+        if (item.path() == path)
+            co_return item;
+    }
+    throw PodError(QStringLiteral("%1 is not in the library.").arg(path));
+}
+
+QString libraryFolder(QString folder)
+{
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+// The media commands, on the same operations as the application, hearts and albums included.
+QCoro::Task<> runMediaCommand(PodSessionPtr session, QString command, QStringList words)
+{
+    auto media = PodMediaService::create(session);
+    // The hearts and albums are the signed-in user's, read and written like the application's.
+    SignInState::instance().setSignedIn(true);
+    Favourites favourites;
+    Albums albums;
+    favourites.setStorage(media);
+    albums.setStorage(media);
+    PodMediaOps ops(media, MediaFollowers::of(&favourites, &albums));
+    if (command == u"rename" && words.size() == 2) {
+        QCoro::Task<MediaItem> finding = mediaItemAt(media, words[0]);
+        const MediaItem item = co_await finding;
+        if (const std::optional<QString> refused = NameRules::validateName(words[1], item.isFolder(), item.isFolder() ? std::nullopt : std::optional(item.name())))
+            throw PodError(*refused);
+        QCoro::Task<QMap<QString, QString>> renaming = ops.rename(item, words[1]);
+        const QMap<QString, QString> moves = co_await renaming;
+        print((moves.value(item.path(), item.path()) + u'\n').toUtf8());
+    } else if (command == u"mv" && words.size() == 2) {
+        QCoro::Task<MediaItem> finding = mediaItemAt(media, words[0]);
+        const MediaItem item = co_await finding;
+        const QString folder = libraryFolder(words[1]);
+        if (const std::optional<QString> refused = LibraryFolders::importRefusal(folder))
+            throw PodError(*refused);
+        QCoro::Task<QSet<QString>> listing = item.isFolder() ? ops.folderNamesIn(folder) : ops.namesIn(folder);
+        const QString name = MediaOpNames::freeName(item.name(), co_await listing);
+        QStringList failures;
+        if (item.isFolder()) {
+            QCoro::Task<QMap<QString, QString>> moving = ops.moves().moveFolder(item, folder, name, &failures);
+            print(((co_await moving).value(item.path()) + u'\n').toUtf8());
+        } else {
+            QCoro::Task<QString> moving = ops.moves().moveFile(item, folder, name, &failures);
+            print((co_await moving + u'\n').toUtf8());
+        }
+        for (const QString &failure : std::as_const(failures))
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+    } else if (command == u"cp" && words.size() == 1) {
+        QCoro::Task<MediaItem> finding = mediaItemAt(media, words[0]);
+        const MediaItem item = co_await finding;
+        if (item.isFolder())
+            throw PodError(QStringLiteral("Only files are duplicated."));
+        QCoro::Task<QMap<QString, QString>> copying = ops.duplicateAll({item});
+        print(((co_await copying).value(item.path()) + u'\n').toUtf8());
+    } else if (command == u"rm" && !words.isEmpty()) {
+        // Grouped by folder, as the application deletes a selection.
+        QMap<QString, QList<MediaItem>> byFolder;
+        for (const QString &path : std::as_const(words)) {
+            QCoro::Task<MediaItem> finding = mediaItemAt(media, path);
+            const MediaItem item = co_await finding;
+            byFolder[item.parentPath()].append(item);
+        }
+        int failed = 0;
+        for (auto group = byFolder.cbegin(); group != byFolder.cend(); ++group) {
+            QCoro::Task<BatchDeleteResult> deleting = ops.deleteAll(group.key(), group.value());
+            const BatchDeleteResult result = co_await deleting;
+            for (const auto &[name, failure] : result.failures()) {
+                std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": ") + failure));
+                ++failed;
+            }
+        }
+        if (failed > 0)
+            throw PodError(QStringLiteral("%1 of %2 items were not deleted.").arg(failed).arg(words.size()));
+    } else if (command == u"get-media" && words.size() == 2) {
+        QCoro::Task<MediaItem> finding = mediaItemAt(media, words[0]);
+        const MediaItem folder = co_await finding;
+        QCoro::Task<QStringList> saving = ops.downloadFolder(folder, words[1]);
+        for (const QString &written : co_await saving)
+            print((written + u'\n').toUtf8());
+    } else if (command == u"settle") {
+        QCoro::Task<int> settling = ops.moves().settle();
+        if (const int left = co_await settling)
+            throw PodError(QStringLiteral("%1 moves could not be settled yet.").arg(left));
+    } else {
+        throw PodError(QString::fromLatin1(usage).trimmed());
+    }
+}
+
 QCoro::Task<> run(QStringList arguments)
 {
     static const QSet<QString> valued{QStringLiteral("--modes"), QStringLiteral("--to"), QStringLiteral("--group"),
@@ -299,6 +409,18 @@ QCoro::Task<> run(QStringList arguments)
         co_await unlocking;
         QCoro::Task<> importing = importMedia(PodMediaService::create(session), words, options.value(QStringLiteral("--to")));
         co_await importing;
+    } else if (command == u"get-media" && argument.endsWith(u'/') && words.size() == 2) {
+        QCoro::Task<> unlocking = unlock(session);
+        co_await unlocking;
+        QCoro::Task<> running = runMediaCommand(session, command, words);
+        co_await running;
+    } else if ((command == u"rename" || command == u"mv" || command == u"cp" || command == u"settle" ||
+                (command == u"rm" && argument.startsWith(getDataDirPath() + u'/')))
+               && (command == u"settle" || !argument.isEmpty())) {
+        QCoro::Task<> unlocking = unlock(session);
+        co_await unlocking;
+        QCoro::Task<> running = runMediaCommand(session, command, words);
+        co_await running;
     } else if (command == u"get-media" && !argument.isEmpty()) {
         QCoro::Task<> unlocking = unlock(session);
         co_await unlocking;

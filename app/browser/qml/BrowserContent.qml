@@ -14,6 +14,11 @@ Item {
     required property ViewPrefs viewPrefs
     required property AlbumFlows albumFlows
     property string albumProblem
+    // Tiles in a row of the grid, for the arrow keys.
+    readonly property int columns: shownView.item && shownView.item.columns ? shownView.item.columns : 1
+
+    // A right click on a tile: the tile and the point in it.
+    signal contextMenuRequested(Item tile, real x, real y)
 
     // A memory card of the timeline was activated: its photos open in the preview.
     signal memoryActivated(int memory)
@@ -60,6 +65,7 @@ Item {
     }
 
     Loader {
+        id: shownView
         anchors.fill: parent
         active: content.shown === "grid" || content.shown === "list" || content.shown === "albums"
         sourceComponent: content.shown === "albums" ? albumList : content.shown === "list" ? listView
@@ -71,6 +77,7 @@ Item {
         MediaGrid {
             browserState: content.browserState
             tileExtent: content.viewPrefs.tileSide
+            onContextMenuRequested: (tile, x, y) => content.contextMenuRequested(tile, x, y)
         }
     }
 
@@ -92,6 +99,8 @@ Item {
                     height: tileSide
                     multiSelect: content.browserState.multiSelect
                     onTapped: shift => content.browserState.tap(itemIndex, shift)
+                    onToggled: content.browserState.toggleAt(itemIndex)
+                    onMenuRequested: (x, y) => content.contextMenuRequested(this, x, y)
                     onActivated: content.browserState.activate(itemIndex)
                     onFavouriteToggled: content.browserState.toggleFavourite(itemIndex)
                 }
@@ -108,6 +117,7 @@ Item {
         id: listView
         MediaList {
             browserState: content.browserState
+            onContextMenuRequested: (tile, x, y) => content.contextMenuRequested(tile, x, y)
         }
     }
 

@@ -11,10 +11,14 @@ Item {
     anchors.fill: parent
 
     required property ViewPrefs viewPrefs
+    // Dialogs open now; the page's keys wait until there are none.
+    property int openCount: 0
 
     function _open(component, properties, then) {
         const dialog = component.createObject(dialogs, properties)
+        ++openCount
         dialog.closed.connect(() => {
+            --dialogs.openCount
             const outcome = dialog.outcome
             // Closed by the engine's own end, the dialog may be gone already.
             if (typeof dialog.destroy === "function")

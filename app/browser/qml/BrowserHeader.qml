@@ -16,11 +16,10 @@ Pane {
     required property MediaIndex mediaIndex
     required property SharedWithMe sharedWithMe
     required property ViewPrefs viewPrefs
-    // The current folder can take new photos and videos.
-    property bool canAdd: false
+    // The commands, before the view switch.
+    property Component tools
     readonly property bool oneRow: width >= 860
 
-    signal addRequested()
 
     padding: 8
     background: null
@@ -41,15 +40,8 @@ Pane {
             Layout.alignment: header.oneRow ? Qt.AlignRight : Qt.AlignLeft
             spacing: 0
 
-            ToolButton {
-                objectName: "addMediaButton"
-                visible: header.canAdd
-                contentItem: MaterialIcon { name: "add_photo_alternate"; color: Theme.surfaceTextVariant }
-                onClicked: header.addRequested()
-                ToolTip.visible: hovered
-                ToolTip.text: "Add photos and videos"
-                ToolTip.delay: 500
-                Accessible.name: "Add photos and videos"
+            Loader {
+                sourceComponent: header.tools
             }
 
             Repeater {

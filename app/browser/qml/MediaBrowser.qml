@@ -71,6 +71,8 @@ Page {
         favourites: browser.models.favourites
         rootPath: browserState.rootPath
         onFavouriteToggled: url => browserState.toggleFavouriteOf(url)
+        downloadAvailable: true
+        onDownloadRequested: url => mediaActions.download(url)
 
         function openFrom(url) {
             if (url.length > 0)
@@ -84,14 +86,83 @@ Page {
         favourite: browser.models.favourites.length >= 0 && browser.models.favourites.containsPath(infoDialog.info.path)
     }
 
-    Keys.onReturnPressed: openPreviewOf(previewLinks.focusedUrl(browserState))
-    Keys.onEnterPressed: openPreviewOf(previewLinks.focusedUrl(browserState))
-    Keys.onSpacePressed: openPreviewOf(previewLinks.focusedUrl(browserState))
-
     Connections {
         target: browserState
         function onPreviewRequested(pageIndex) {
             browser.openPreview(pageIndex)
+        }
+    }
+
+    MediaActions {
+        id: mediaActions
+        objectName: "mediaActions"
+        browserState: browserState
+        importActions: actions
+        onMessage: (title, text) => messageDialog.show(title, text)
+    }
+
+    MediaFlows {
+        id: mediaFlows
+        actions: mediaActions
+        dialogs: dialogs
+    }
+
+    property bool toolbarMenuOpen: false
+
+    MediaKeys {
+        objectName: "mediaKeys"
+        browserState: browserState
+        actions: mediaActions
+        flows: mediaFlows
+        columns: content.columns
+        active: browser.visible && dialogs.openCount === 0 && !keyPrompt.visible && !contextMenu.visible && !toolbarMenuOpen
+                && mediaActions.working.length === 0 && !messageDialog.visible && !previewDialog.visible && !infoDialog.visible
+    }
+
+    MediaContextMenu {
+        id: contextMenu
+        actions: mediaActions
+        onPreviewRequested: browserState.activate(browserState.firstSelectedFile())
+        onRenameRequested: mediaFlows.rename()
+        onDuplicateRequested: mediaFlows.duplicate()
+        onDeleteRequested: mediaFlows.deleteSelected()
+        onInfoRequested: browser.openInfo(previewLinks.focusedUrl(browserState))
+        onShareRequested: browser.share()
+    }
+
+    // A right click acts on what is under the pointer: a tile outside the selection becomes it.
+    function openContextMenu(tile, x, y) {
+        const index = tile.itemIndex !== undefined ? tile.itemIndex : tile.index
+        if (!browserState.isSelected(tile.url))
+            browserState.selectIndexes([index], false)
+        contextMenu.popup(tile, x, y)
+    }
+
+    // Sharing is not built yet: its commands keep their places.
+    function share() {
+        mediaActions.refusedInDemo("share photos and videos")
+    }
+
+    Component {
+        id: toolbarComponent
+        MediaToolbar {
+            actions: mediaActions
+            onMenuOpenChanged: browser.toolbarMenuOpen = menuOpen
+            albumNames: browser.models.albums.names
+            onAddRequested: {
+                if (actions.folderIsWritable())
+                    browser.openFilePicker()
+            }
+            onNewAlbumRequested: albumFlows.createAlbum(albumFlows.actions.selectedFileUrls())
+            onAddToAlbumRequested: name => albumFlows.addToAlbum(name, albumFlows.actions.selectedFileUrls())
+            onPreviewRequested: browserState.activate(browserState.firstSelectedFile())
+            onShareRequested: browser.share()
+            onDeleteRequested: mediaFlows.deleteSelected()
+            onRemoveFromAlbumRequested: albumFlows.removeFromAlbum()
+            onViewRequested: dialogs.showViewOptionsDialog()
+            onDuplicateRequested: mediaFlows.duplicate()
+            onRenameRequested: mediaFlows.rename()
+            onInfoRequested: browser.openInfo(previewLinks.focusedUrl(browserState))
         }
     }
 
@@ -117,11 +188,7 @@ Page {
 
         BrowserHeader {
             Layout.fillWidth: true
-            canAdd: actions.dropEnabled
-            onAddRequested: {
-                if (actions.folderIsWritable())
-                    browser.openFilePicker()
-            }
+            tools: toolbarComponent
             browserState: browserState
             entry: browser.entry
             mediaIndex: browser.models.mediaIndex
@@ -136,6 +203,7 @@ Page {
         }
 
         BrowserContent {
+            id: content
             Layout.fillWidth: true
             Layout.fillHeight: true
             browserState: browserState
@@ -144,6 +212,7 @@ Page {
             albumFlows: albumFlows
             albumProblem: browser.models.albums.error
             onMemoryActivated: memory => browser.openMemory(memory)
+            onContextMenuRequested: (tile, x, y) => browser.openContextMenu(tile, x, y)
 
             ImportDropTarget {
                 anchors.fill: parent

@@ -28,12 +28,69 @@ GridView {
 
     model: browserState.pageItems
 
-    // A click on the background, outside every tile and row, clears the selection.
+    signal contextMenuRequested(Item tile, real x, real y)
+
+    // The page indexes of the tiles a rectangle of the view (in its own coordinates) touches.
+    function indexesIn(x0, y0, x1, y1) {
+        const left = Math.min(x0, x1) + contentX, right = Math.max(x0, x1) + contentX
+        const top = Math.min(y0, y1) + contentY, bottom = Math.max(y0, y1) + contentY
+        const firstColumn = Math.max(0, Math.floor(left / cellWidth))
+        const lastColumn = Math.min(columns - 1, Math.floor(right / cellWidth))
+        const firstRow = Math.max(0, Math.floor(top / cellHeight))
+        const lastRow = Math.floor(bottom / cellHeight)
+        const found = []
+        for (let row = firstRow; row <= lastRow; ++row) {
+            for (let column = firstColumn; column <= lastColumn; ++column) {
+                const index = row * columns + column
+                if (index < count)
+                    found.push(index)
+            }
+        }
+        return found
+    }
+
+    // A click on the background, outside every tile and row, clears the selection; a drag there
+    // draws a band and selects every tile it touches (with Ctrl, added to what was selected).
     MouseArea {
+        id: band
+        objectName: "rubberBand"
         parent: grid
         anchors.fill: parent
         z: -1
-        onClicked: grid.browserState.clearSelection()
+        preventStealing: true
+        property point start
+        property bool dragging: false
+        onPressed: mouse => {
+            start = Qt.point(mouse.x, mouse.y)
+            dragging = false
+        }
+        onPositionChanged: mouse => {
+            if (!dragging && Math.abs(mouse.x - start.x) + Math.abs(mouse.y - start.y) < 6)
+                return
+            dragging = true
+            bandRect.x = Math.min(start.x, mouse.x)
+            bandRect.y = Math.min(start.y, mouse.y)
+            bandRect.width = Math.abs(mouse.x - start.x)
+            bandRect.height = Math.abs(mouse.y - start.y)
+            grid.browserState.selectIndexes(grid.indexesIn(start.x, start.y, mouse.x, mouse.y),
+                                            (mouse.modifiers & Qt.ControlModifier) !== 0)
+        }
+        onReleased: dragging = false
+        onClicked: {
+            if (!dragging)
+                grid.browserState.clearSelection()
+        }
+    }
+
+    Rectangle {
+        id: bandRect
+        objectName: "rubberBandRect"
+        parent: grid
+        visible: band.dragging
+        z: 2
+        color: Qt.rgba(0.2, 0.4, 0.9, 0.15)
+        border.color: Qt.rgba(0.2, 0.4, 0.9, 0.8)
+        border.width: 1
     }
 
     delegate: MediaTile {
@@ -43,6 +100,8 @@ GridView {
         height: grid.tileSide
         multiSelect: grid.browserState.multiSelect
         onTapped: shift => grid.browserState.tap(index, shift)
+        onToggled: grid.browserState.toggleAt(index)
+        onMenuRequested: (x, y) => grid.contextMenuRequested(this, x, y)
         onActivated: grid.browserState.activate(index)
         onFavouriteToggled: grid.browserState.toggleFavourite(index)
     }

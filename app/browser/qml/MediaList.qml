@@ -20,6 +20,8 @@ ListView {
     ScrollBar.vertical: ScrollBar {}
     model: browserState.pageItems
 
+    signal contextMenuRequested(Item tile, real x, real y)
+
     // A click on the background, outside every tile and row, clears the selection.
     MouseArea {
         parent: list
@@ -54,7 +56,15 @@ ListView {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: mouse => list.browserState.tap(row.index, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    list.contextMenuRequested(row, mouse.x, mouse.y)
+                else if (mouse.modifiers & Qt.ControlModifier)
+                    list.browserState.toggleAt(row.index)
+                else
+                    list.browserState.tap(row.index, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+            }
             onDoubleClicked: list.browserState.activate(row.index)
         }
 

@@ -21,6 +21,9 @@ Rectangle {
     property bool multiSelect: false
 
     signal tapped(bool shift)
+    // Ctrl+click: this one item in or out of the selection.
+    signal toggled()
+    signal menuRequested(real x, real y)
     signal activated()
     signal favouriteToggled()
 
@@ -129,7 +132,15 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         z: -1
-        onClicked: mouse => tile.tapped((mouse.modifiers & Qt.ShiftModifier) !== 0)
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                tile.menuRequested(mouse.x, mouse.y)
+            else if (mouse.modifiers & Qt.ControlModifier)
+                tile.toggled()
+            else
+                tile.tapped((mouse.modifiers & Qt.ShiftModifier) !== 0)
+        }
         onDoubleClicked: tile.activated()
     }
 
