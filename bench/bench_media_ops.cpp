@@ -4,7 +4,7 @@
 //   tools/pod-server/start-server.sh --port auto --fresh --data /tmp/bench-pod --base-file /tmp/bench-pod/base \
 //     --fault-proxy-file /tmp/bench-pod/proxy --pid-file /tmp/bench-pod.pid
 //   QUELVIO_TEST_POD_BASE_FILE=/tmp/bench-pod/base QUELVIO_TEST_FAULT_PROXY_FILE=/tmp/bench-pod/proxy \
-//     build/bin/bench_media_ops [--photos N]
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_media_ops [--photos N]
 #include "FaultInjection.h"
 #include "GrantTestPods.h"
 #include "PodTestServer.h"

@@ -214,6 +214,17 @@ private slots:
         expectNames(QStringList({"apple.jpg", "beach.jpg", "cedar.jpg"}));
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // The tiles are drawn for good once their pictures are in: a reload still under way
+        // rebuilds them, and a click on a tile going away is lost.
+        const auto pictures = [this] {
+            int ready = 0;
+            for (int i = 0; i < 3; ++i) {
+                QQuickItem *tile = item("mediaTile_" + QString::number(i));
+                ready += tile && shown(findIn(tile, "thumbnailPicture")) ? 1 : 0;
+            }
+            return ready;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pictures(), 3, podMs);
     }
 
     // Click, Ctrl+click, Shift+click, rubber band, Ctrl+A, Escape and the arrows.
@@ -378,6 +389,7 @@ private slots:
         screenshot("actions-context-menu-dark");
         key(Qt::Key_Escape);
     }
+
 };
 
 QTEST_MAIN(TestMediaActionsScreen)

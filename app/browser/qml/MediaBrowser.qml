@@ -138,6 +138,11 @@ Page {
         contextMenu.popup(tile, x, y)
     }
 
+    function addPhotos() {
+        if (actions.folderIsWritable())
+            openFilePicker()
+    }
+
     // Sharing is not built yet: its commands keep their places.
     function share() {
         mediaActions.refusedInDemo("share photos and videos")
@@ -149,10 +154,7 @@ Page {
             actions: mediaActions
             onMenuOpenChanged: browser.toolbarMenuOpen = menuOpen
             albumNames: browser.models.albums.names
-            onAddRequested: {
-                if (actions.folderIsWritable())
-                    browser.openFilePicker()
-            }
+            onAddRequested: browser.addPhotos()
             onNewAlbumRequested: albumFlows.createAlbum(albumFlows.actions.selectedFileUrls())
             onAddToAlbumRequested: name => albumFlows.addToAlbum(name, albumFlows.actions.selectedFileUrls())
             onPreviewRequested: browserState.activate(browserState.firstSelectedFile())

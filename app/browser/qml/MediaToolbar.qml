@@ -152,7 +152,7 @@ Flow {
         control: "multiSelect"
         readonly property bool on: toolbar.actions.browserState.multiSelect
         visible: toolbar.shown.indexOf(control) >= 0
-        glyph: on ? "library_add_check" : "library_add_check"
+        glyph: "library_add_check"
         tint: on ? Theme.primary : Theme.surfaceTextVariant
         label: on ? "Stop selecting several" : "Select several"
         tooltip: toolbar.tip(on ? "multiSelectOff" : "multiSelect", label)
