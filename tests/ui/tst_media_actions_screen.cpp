@@ -102,6 +102,16 @@ class TestMediaActionsScreen : public QObject {
         return found;
     }
 
+    // The preview opened; Escape closes it and gives the page its keys back.
+    void closePreview()
+    {
+        QObject *preview = item("mediaBrowser")->findChild<QObject *>("previewDialog");
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("opened").toBool(), podMs);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->property("visible").toBool(), podMs);
+    }
+
     // No dialog open or closing: the page's keys are on again.
     void waitIdle()
     {
@@ -265,7 +275,8 @@ private slots:
 
     }
 
-    // Enter, Space, double click and the toolbar's Preview all ask for the one preview.
+    // Enter, Space, double click and the toolbar's Preview all ask for the one preview, and it
+    // opens each time.
     void previewIsAskedForOnce()
     {
         QSignalSpy asked(state(), SIGNAL(previewRequested(int)));
@@ -274,13 +285,17 @@ private slots:
         key(Qt::Key_Return);
         QTRY_COMPARE(asked.count(), 1);
         QCOMPARE(asked.last().at(0).toInt(), 1);
+        closePreview();
         key(Qt::Key_Space);
         QTRY_COMPARE(asked.count(), 2);
+        closePreview();
         click("toolbar_preview");
         QTRY_COMPARE(asked.count(), 3);
+        closePreview();
         QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf("mediaTile_2"));
         QTRY_COMPARE(asked.count(), 4);
         QCOMPARE(asked.last().at(0).toInt(), 2);
+        closePreview();
     }
 
     void keyboardCommands()
