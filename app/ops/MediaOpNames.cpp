@@ -83,6 +83,9 @@ QString localFileName(const QString &name, const QString &storedName)
     QString cleaned;
     cleaned.reserve(name.size());
     for (const QChar c : name) {
+        // Marks that reorder or hide text go without a trace; other forbidden characters show.
+        if (c.category() == QChar::Other_Format)
+            continue;
         if (NameRules::isForbiddenCharacter(c))
             cleaned.append(u'_');
         else if (!isHidingCharacter(c))

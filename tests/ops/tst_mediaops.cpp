@@ -280,7 +280,8 @@ private slots:
         QuelvioTest::FaultProxy proxy;
         proxy.addRule("DELETE", QUrl(kept.url()), Fault::respond(500, {}, "Error 404: not found"));
         const int keyWrites = proxy.addPatternRule("PUT", '^' + escaped(QUrl(m_user.url(getIndKeyPath())).path()) + '$', Fault());
-        const int nameWrites = proxy.addPatternRule("PUT", "/names\\.json\\.enc\\.ttl$", Fault());
+        // Other tests write their own names tables at the same time: only this pod's count.
+        const int nameWrites = proxy.addPatternRule("PUT", '^' + escaped(QUrl(m_user.account.podRoot).path()) + ".*/names\\.json\\.enc\\.ttl$", Fault());
         PodMediaOps ops(media, MediaFollowers::of(&favourites, nullptr));
         const BatchDeleteResult result = runTask(ops.deleteAll(folder.path(), {kept, gone, missing, inside}));
         QCOMPARE(result.failures().size(), 1);

@@ -388,7 +388,7 @@ private slots:
     }
 
     // A selected tile is tinted and ticked; its heart answers the mouse without keeping the focus,
-    // so Space cannot change a favourite behind the user's back.
+    // so Space opens the preview rather than changing a favourite behind the user's back.
     void selectedTileIsTickedAndTinted()
     {
         click(findItem(m_window, "railEntry0"));
@@ -405,8 +405,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tile->property("favourite").toBool(), !favourite, settleMs);
         QVERIFY(m_window->activeFocusItem() != findIn(tile, "tileHeart"));
         QTest::keyClick(m_window, Qt::Key_Space);
-        QTest::qWait(300);
+        QObject *preview = findItem(m_window, "mediaBrowser")->findChild<QObject *>("previewDialog");
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("opened").toBool(), settleMs);
         QCOMPARE(tile->property("favourite").toBool(), !favourite);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->property("visible").toBool(), settleMs);
         click(findIn(tile, "tileHeart"));
         QTRY_COMPARE_WITH_TIMEOUT(tile->property("favourite").toBool(), favourite, settleMs);
     }
