@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr rlim_t addressSpace = rlim_t(4) << 30;
 constexpr rlim_t cpuSeconds = 60;
 
 void limit(int resource, rlim_t value)
@@ -36,7 +35,7 @@ int main(int argc, char **argv)
 {
 #if !defined(__has_feature) || !__has_feature(address_sanitizer)
     // AddressSanitizer reserves far more address space than it uses.
-    limit(RLIMIT_AS, addressSpace);
+    limit(RLIMIT_AS, rlim_t(4) << 30);
 #endif
     limit(RLIMIT_CPU, cpuSeconds);
     limit(RLIMIT_CORE, 0);
