@@ -11,6 +11,7 @@
 #include "library/MediaItemModel.h"
 #include "media/ThumbnailCache.h"
 #include "ops/MediaOpNames.h"
+#include "ops/OpsText.h"
 #include "ops/PodMediaOps.h"
 #include "shell/ViewPrefs.h"
 #include "storage/PodMediaService.h"
@@ -23,16 +24,8 @@
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
+using OpsText::parentOf;
+using OpsText::quoted;
 
 } // namespace
 

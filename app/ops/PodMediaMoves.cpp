@@ -16,27 +16,14 @@
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
 #include "storage/RandomNames.h"
+#include "ops/OpsText.h"
 #include "storage/StorageErrors.h"
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
-QString textOf(const std::exception &failure)
-{
-    if (const auto *error = dynamic_cast<const QuelvioError *>(&failure))
-        return error->message();
-    return QString::fromUtf8(failure.what());
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
+using OpsText::parentOf;
+using OpsText::quoted;
+using OpsText::textOf;
 
 bool sameRenditions(const QString &from, const QString &to)
 {

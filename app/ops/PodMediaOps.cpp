@@ -15,6 +15,7 @@
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
 #include "storage/RandomNames.h"
+#include "ops/OpsText.h"
 #include "storage/StorageErrors.h"
 
 #include <QtCore/QDir>
@@ -23,23 +24,9 @@
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
-QString textOf(const std::exception &failure)
-{
-    if (const auto *error = dynamic_cast<const QuelvioError *>(&failure))
-        return error->message();
-    return QString::fromUtf8(failure.what());
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
+using OpsText::parentOf;
+using OpsText::quoted;
+using OpsText::textOf;
 
 void refuseShared(const MediaItem &item, const QString &action)
 {
