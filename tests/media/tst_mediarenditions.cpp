@@ -88,7 +88,8 @@ private slots:
 
         // Stored encrypted: the server never sees the picture or the metadata.
         const QByteArray stored = runTask(PodResources::getResource(storage->session(), user.dataUrl(".thumbnails/" + key + ".small.enc.ttl")));
-        QVERIFY(!stored.contains("4032"));
+        QVERIFY(!stored.contains("\"width\":4032"));
+        QVERIFY(!stored.contains("cameraMake"));
         QVERIFY(!stored.contains(QByteArray("small A").toBase64()));
         // Decrypted, the files hold exactly the stored formats.
         QCOMPARE(runTask(PodFiles::readPod(storage->session(), storage->rootPath() + "/.thumbnails/" + key + ".small.enc.ttl", PathType::relativeToPod)),
