@@ -14,9 +14,10 @@ QUELVIO_BUILD_DIR="$root/build-asan" QUELVIO_BUILD_TARGETS=headless_tests "$root
 # Leak checking stays off until the coroutines a test leaves waiting at its end are accounted for.
 export ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Two at a time, as tools/test.sh runs them: the pod tests mostly wait on the server, and none
+# Two at a time, as tools/test.sh runs them: the pod tests mostly wait on their server, and none
 # depends on how fast its neighbour is.
-(cd "$root/build-asan" && ctest -L headless --output-on-failure --timeout 600 --parallel 2 "$@")
+(cd "$root/build-asan" && ctest -L headless --output-on-failure --timeout 600 --parallel 2 \
+  --resource-spec-file pod-servers.json "$@")
 
 "$root/fuzz/build.sh" "$root/build-fuzz"
 scratch=$(mktemp -d)

@@ -5,5 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
 "$root/tools/build.sh"
 cd "$root/build"
-# Two at a time: most tests wait on the pod server, and each signs in as an account of its own.
-ctest --output-on-failure --timeout 300 --parallel 2 "$@"
+# Two at a time: most tests wait on a pod server, and each running test has a server of its own.
+ctest --output-on-failure --timeout 300 --parallel 2 --resource-spec-file pod-servers.json "$@"

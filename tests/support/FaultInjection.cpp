@@ -18,7 +18,8 @@ QJsonObject action(const char *name)
 
 QUrl controlUrl()
 {
-    const QString text = textFromEnvironment("QUELVIO_TEST_FAULT_PROXY", "QUELVIO_TEST_FAULT_PROXY_FILE", QStringLiteral("fault proxy"));
+    const QString text = textFromEnvironment("QUELVIO_TEST_FAULT_PROXY", "QUELVIO_TEST_FAULT_PROXY_FILE", QStringLiteral("fault-proxy"),
+                                             QStringLiteral("fault proxy"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("http"))
         throw PodTestError(("the fault proxy's control URL must be http://127.0.0.1:PORT/, not " + text).toStdString());

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopedPointer>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -67,6 +68,21 @@ QString requireString(const QJsonObject &object, const QStringList &path)
     return value.toString();
 }
 
+// The folder of the fixture's server that ctest allocated to this test ("id:server1,slots:1"), or
+// of the first one when ctest ran without the resource specification.
+QString fixtureServerFolder()
+{
+    const QString servers = qEnvironmentVariable("QUELVIO_TEST_POD_SERVERS");
+    if (servers.isEmpty())
+        return {};
+    QString id = QStringLiteral("server0");
+    const QString allocation = qEnvironmentVariable("CTEST_RESOURCE_GROUP_0_PODS");
+    static const QRegularExpression allocated(QStringLiteral("(?:^|,)id:(server[0-9]+)(?:,|$)"));
+    if (const QRegularExpressionMatch match = allocated.match(allocation); match.hasMatch())
+        id = match.captured(1);
+    return servers + QLatin1Char('/') + id;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -78,23 +94,29 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &service)
+QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &fixtureFile,
+                            const QString &service)
 {
     const QString text = qEnvironmentVariable(valueVariable);
     if (!text.isEmpty())
         return text;
-    const QString path = qEnvironmentVariable(fileVariable);
-    if (path.isEmpty())
-        throw PodTestError(QStringLiteral("no %1: run this test through ctest, or set %2").arg(service, QLatin1String(valueVariable)).toStdString());
+    QString path = qEnvironmentVariable(fileVariable);
+    if (path.isEmpty()) {
+        const QString server = fixtureServerFolder();
+        if (server.isEmpty())
+            throw PodTestError(QStringLiteral("no %1: run this test through ctest, or set %2").arg(service, QLatin1String(valueVariable)).toStdString());
+        path = server + QLatin1Char('/') + fixtureFile;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PodTestError(QStringLiteral("cannot read %1: the PodServerStart test did not start the %2").arg(path, service).toStdString());
+        throw PodTestError(QStringLiteral("cannot read %1: no PodServerStart test started the %2").arg(path, service).toStdString());
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
 QUrl podServerBaseUrl()
 {
-    const QString text = textFromEnvironment("QUELVIO_TEST_POD_BASE", "QUELVIO_TEST_POD_BASE_FILE", QStringLiteral("test pod server"));
+    const QString text = textFromEnvironment("QUELVIO_TEST_POD_BASE", "QUELVIO_TEST_POD_BASE_FILE", QStringLiteral("base-url"),
+                                             QStringLiteral("test pod server"));
     const QUrl url(text, QUrl::StrictMode);
     // Any other host makes the server treat every signed-in request as anonymous.
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != QLatin1String("localhost")

@@ -27,14 +27,17 @@ public:
 };
 
 // The base URL, http://localhost:PORT/, of the running test server: from
-// QUELVIO_TEST_POD_BASE when set (a server started by hand), otherwise from the file named by
-// QUELVIO_TEST_POD_BASE_FILE, which the fixture writes. Throws PodTestError when neither works.
+// QUELVIO_TEST_POD_BASE when set (a server started by hand), else from the file named by
+// QUELVIO_TEST_POD_BASE_FILE, else from the server of the fixture that ctest gave this test.
+// Throws PodTestError when none works.
 QUrl podServerBaseUrl();
 
 // The text of the variable `valueVariable`, else the trimmed contents of the file the variable
-// `fileVariable` names (which the PodServer fixture writes). `service` names what is looked for
-// in the errors. Throws PodTestError when neither gives anything.
-QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &service);
+// `fileVariable` names, else of the file `fixtureFile` that the PodServer fixture wrote for the
+// server this test was given. `service` names what is looked for in the errors. Throws
+// PodTestError when none gives anything.
+QString textFromEnvironment(const char *valueVariable, const char *fileVariable, const QString &fixtureFile,
+                            const QString &service);
 
 // A fresh account on the test server with a password login, a pod and client credentials.
 struct PodAccount {
