@@ -251,6 +251,30 @@ private slots:
         QVERIFY(readWhole(m_session, path) == (someoneElseFirst ? theirs : mine));
     }
 
+    // A file this installation holds no key for (another installation's, not yet filed), stored
+    // after this write looked, refuses the write; the key the write made does not stay filed as
+    // if it were that file's.
+    void aRefusedWriteLeavesNoKeyForTheFileThere_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("streamed") << true;
+        QTest::newRow("whole") << false;
+    }
+
+    void aRefusedWriteLeavesNoKeyForTheFileThere()
+    {
+        QFETCH(bool, streamed);
+        const QString path = rowFile("streams/keyless/");
+        const QString url = generateResourceUrlFromPath(PathType::relativeToData, path, true, m_session->webId());
+        const QByteArray theirs = contentOf(99), mine = contentOf(piece + 5);
+        runTask(PodResources::putResource(m_session, url, sourceOf(theirs), theirs.size(), ResourceContentType::turtleText));
+        m_proxy->addRule("HEAD", QUrl(url), Fault::respond(404).times(1));
+        QVERIFY_THROWS_EXCEPTION(PodError, streamed ? runTask(PodFiles::writeStream(m_session, path, sourceOf(mine), mine.size()), 45s)
+                                                    : runTask(PodFiles::writePod(m_session, path, QString::fromLatin1(mine)), 45s));
+        QVERIFY(!runTask(KeyManager::of(m_session).getIndividualKey(url)).has_value());
+        QCOMPARE(runTask(PodResources::getResource(m_session, url)), theirs);
+    }
+
     // A server that refuses a body as too large, in its own terms, is reported in the user's.
     void refusedAsTooLarge_data()
     {

@@ -136,11 +136,13 @@ QCoro::Task<bool> isOwnEarlierAttempt(PodSessionPtr session, QString url, Upload
 
 // Checks that the file may be written, then stores it, then gives it an access list when asked.
 // A new file is stored only where none is, by the server's own check. A key made for the file by
-// this write goes again when nothing was stored.
+// this write goes again when nothing of this write was stored.
 QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, WriteOptions options, Upload upload)
 {
     std::exception_ptr failed;
     bool sent = false;
+    // The file there is another write's (stored after the check), so a key made now is not its key.
+    bool someoneElses = false;
     try {
         QCoro::Task<> checking = checkWritable(session, target.url, path, options.overwrite);
         co_await checking;
@@ -148,7 +150,8 @@ QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, Wri
         QCoro::Task<bool> putting = upload.put();
         if (!co_await putting) {
             QCoro::Task<bool> recognising = isOwnEarlierAttempt(session, target.url, upload);
-            if (!co_await recognising)
+            someoneElses = !co_await recognising;
+            if (someoneElses)
                 throw PodError(QStringLiteral("The file %1 already exists; overwrite=false, writePod() aborted").arg(quoted(target.url)));
         }
     } catch (...) {
@@ -156,7 +159,7 @@ QCoro::Task<> store(PodSessionPtr session, WriteTarget target, QString path, Wri
     }
     if (failed) {
         if (target.key.madeNow) {
-            QCoro::Task<> forgetting = forgetUnusedKey(session, target.url, !sent);
+            QCoro::Task<> forgetting = forgetUnusedKey(session, target.url, !sent || someoneElses);
             co_await forgetting;
         }
         std::rethrow_exception(failed);
@@ -181,22 +184,14 @@ std::function<QCoro::Task<bool>()> putter(PodSessionPtr session, WriteTarget tar
     };
 }
 
-// Checks a read: the file's URL.
-QCoro::Task<QString> prepareRead(PodSessionPtr session, QString path, PathType pathType)
+// The address to read; the GET itself says whether the file is there (404) or closed to this user
+// (403), so no request goes before it.
+QString readUrl(const PodSessionPtr &session, const QString &path, PathType pathType)
 {
     const QString owner = session->webId();
     if (owner.isEmpty())
         throw NotLoggedInException(QStringLiteral("User must be logged in to read from POD"));
-    const QString url = generateResourceUrlFromPath(pathType, path, true, owner);
-    QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, url, true, true);
-    const ResourceStatus status = co_await checking;
-    if (status == ResourceStatus::notExist)
-        throw ResourceNotExistException(QStringLiteral("%1 does not exist").arg(url));
-    if (status == ResourceStatus::forbidden)
-        throw AccessForbiddenException(QStringLiteral("Access to %1 is not allowed").arg(url));
-    if (status == ResourceStatus::unknown)
-        throw PodError(QStringLiteral("Unknown error."));
-    co_return url;
+    return generateResourceUrlFromPath(pathType, path, true, owner);
 }
 
 } // namespace
@@ -227,12 +222,12 @@ QCoro::Task<FileKey> fileKeyForWrite(PodSessionPtr session, QString fileUrl)
     co_return co_await creating;
 }
 
-QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool neverSent)
+QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool notThisWrites)
 {
-    // Only a file the server definitely does not have may lose its key: a write whose answer was
-    // lost may have stored it, and without its key it could never be read again.
+    // Only a file the server definitely does not have from this write may lose its key: a write
+    // whose answer was lost may have stored it, and without its key it could never be read again.
     try {
-        if (!neverSent) {
+        if (!notThisWrites) {
             QCoro::Task<ResourceStatus> checking = PodResources::checkResourceStatus(session, fileUrl, true, true);
             if (co_await checking != ResourceStatus::notExist)
                 co_return;
@@ -332,8 +327,7 @@ QCoro::Task<std::optional<QByteArray>> findFileKey(PodSessionPtr session, QStrin
 
 QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathType)
 {
-    QCoro::Task<QString> preparing = prepareRead(session, path, pathType);
-    const QString url = co_await preparing;
+    const QString url = readUrl(session, path, pathType);
     QCoro::Task<QByteArray> reading = PodResources::getResource(session, url);
     QByteArray stored = co_await reading;
     QCoro::Task<QByteArray> opening = openStored(session, url, std::move(stored));
@@ -342,8 +336,7 @@ QCoro::Task<QString> readPod(PodSessionPtr session, QString path, PathType pathT
 
 QCoro::Task<> readStream(PodSessionPtr session, QString path, QIODevice *sink, PathType pathType)
 {
-    QCoro::Task<QString> preparing = prepareRead(session, path, pathType);
-    const QString url = co_await preparing;
+    const QString url = readUrl(session, path, pathType);
     DecryptingDownload download(session, url, sink);
     QCoro::Task<> reading = PodResources::getResource(session, url, &download);
     co_await reading;

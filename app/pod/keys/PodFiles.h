@@ -56,9 +56,9 @@ struct FileKey {
 };
 // The file's own individual key, made and recorded when it has none yet.
 QCoro::Task<FileKey> fileKeyForWrite(PodSessionPtr session, QString fileUrl);
-// Removes the key of a file a failed write was to make, unless the server may hold the file
-// (neverSent: the write failed before its request went out).
-QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool neverSent = false);
+// Removes the key of a file a failed write was to make, unless the server may hold the file as this
+// write sent it (notThisWrites: the file there is known to be another write's).
+QCoro::Task<> forgetUnusedKey(PodSessionPtr session, QString fileUrl, bool notThisWrites = false);
 // An owner-only access list for the resource, unless it has one.
 QCoro::Task<> writeOwnerAclIfMissing(PodSessionPtr session, QString resourceUrl, bool isFile);
 // Makes sure the folder exists and has an individual key its files can inherit.
