@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "import/ContentCheck.h"
 #include "import/ImportNames.h"
+#include "import/StoredCopies.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/KeyManager.h"
@@ -158,14 +159,39 @@ QCoro::Task<> MediaImporter::readFolderNames()
 {
     if (m_namesRead)
         co_return;
+    try {
+        // What an earlier import into this folder left half done goes first.
+        QCoro::Task<ImportDebris::Swept> sweeping = ImportDebris::sweepFolder(m_media, m_folder, m_debrisMinAgeSecs);
+        co_await sweeping;
+    } catch (const SessionEndedError &) {
+        throw;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not look for what an earlier import left: " << failure.what();
+    }
     QCoro::Task<QList<MediaItem>> listing = m_media->listFolder(m_folder);
     const QList<MediaItem> items = co_await listing;
     for (const MediaItem &item : items) {
         m_storedNames.insert(item.storedName());
-        if (!item.isFolder())
+        if (!item.isFolder()) {
             m_taken.insert(item.name());
+            m_listed.insert(item.name(), item);
+        }
     }
     m_namesRead = true;
+}
+
+QCoro::Task<bool> MediaImporter::isStoredAlready(QString name, QString localPath)
+{
+    const QList<MediaItem> sameName = m_listed.values(name);
+    for (const MediaItem &item : sameName) {
+        QCoro::Task<bool> comparing = StoredCopies::holdsSameBytes(m_media, item, localPath);
+        if (co_await comparing) {
+            // Once: a second copy of the same file in this batch is stored again, as asked.
+            m_listed.remove(name);
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 QString MediaImporter::freshStoredPath(const QString &name)
@@ -201,7 +227,15 @@ QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int i
     try {
         QCoro::Task<> reading = readFolderNames();
         co_await reading;
-        file.name = ImportNames::freeName(ImportNames::cleaned(entry.name), m_taken);
+        const QString cleaned = ImportNames::cleaned(entry.name);
+        QCoro::Task<bool> comparing = isStoredAlready(cleaned, entry.localPath);
+        if (co_await comparing) {
+            m_report.alreadyThere.append(entry.name);
+            ++m_progress.finished;
+            report();
+            co_return std::nullopt;
+        }
+        file.name = ImportNames::freeName(cleaned, m_taken);
         m_taken.insert(file.name);
         QCoro::Task<ImportRendering> rendering = renderForImport(entry.localPath, file.name);
         file.rendering = co_await rendering;

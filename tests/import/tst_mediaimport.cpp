@@ -9,6 +9,7 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+#include "storage/ImportDebris.h"
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
 #include "storage/RandomNames.h"
@@ -148,6 +149,36 @@ QStringList namesOf(const QList<std::pair<QString, QString>> &pairs)
     for (const auto &pair : pairs)
         names.append(pair.first);
     return names;
+}
+
+// The media files of the library's root that the names table names and the key file keys.
+struct Filed {
+    QStringList names;
+    QStringList keys;
+};
+
+Filed filedIn(const std::shared_ptr<PodMediaService> &media)
+{
+    const auto isRootMedia = [&media](const QString &path) {
+        return path.section(u'/', 0, -2) == media->rootPath() && RandomNames::isRandomStoredName(path.section(u'/', -1));
+    };
+    media->names().forgetLoaded();
+    runTask(media->names().ensureLoaded());
+    Filed filed{media->names().tables().names.keys(), runTask(KeyManager::of(media->session()).filedKeyPaths())};
+    filed.names.removeIf([&](const QString &path) { return !isRootMedia(path); });
+    filed.keys.removeIf([&](const QString &path) { return !isRootMedia(path); });
+    filed.names.sort();
+    filed.keys.sort();
+    return filed;
+}
+
+QStringList pathsOf(const QMap<QString, MediaItem> &items)
+{
+    QStringList paths;
+    for (const MediaItem &item : items)
+        paths.append(item.path());
+    paths.sort();
+    return paths;
 }
 
 QString escaped(const QString &text)
@@ -542,6 +573,109 @@ private slots:
             runTask(fresh->names().ensureLoaded());
             QCOMPARE(fresh->names().tables().names, (QMap<QString, QString>()));
         }
+
+        // The next start leaves a name and a key for exactly the files that are there.
+        runTask(ImportDebris::sweepLibrary(fresh, 0));
+        const Filed filed = filedIn(openStorage(user));
+        QCOMPARE(filed.names, pathsOf(library));
+        QCOMPARE(filed.keys, pathsOf(library));
+        QCOMPARE(listed(user).keys(), kept);
+    }
+
+    // Importing the same files again after quelvio-pod was killed stores each photo once: what
+    // the killed run stored whole is recognised by name and bytes and left as it is; a file of
+    // the same name with other bytes is still added beside it.
+    void importingAgainAfterAKillStoresEachPhotoOnce()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importagain", securityKey);
+        LocalFiles files;
+        QList<ImportEntry> batch;
+        for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"three.jpg", Qt::blue}, {"two.jpg", Qt::green}}) {
+            QFile::rename(files.photo(name, colour).localPath, files.root() + u'/' + name);
+            batch.append({name, files.root() + u'/' + name});
+        }
+        {
+            QuelvioTest::FaultProxy proxy;
+            const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(user.account.podRoot).path()) + "quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$",
+                                                  Fault::applyThenHang().nth(2));
+            QVERIFY(killImportAtHit(user, files.root(), m_profiles.path(), proxy, rule));
+        }
+        QCOMPARE(listed(user).keys(), QStringList({"one.jpg", "three.jpg"}));
+
+        const ImportEntry otherOne = files.photo("one.jpg", Qt::yellow);
+        auto media = openStorage(user);
+        MediaImporter importer(media, media->rootPath());
+        const ImportReport report = runTask(importer.run(batch + QList<ImportEntry>{otherOne}), 60s);
+        QCOMPARE(report.alreadyThere, QStringList({"one.jpg", "three.jpg"}));
+        QCOMPARE(report.renamings, (QList<std::pair<QString, QString>>{{"one.jpg", "one (2).jpg"}}));
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(report.added.size(), 2);
+
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(), QStringList({"one (2).jpg", "one.jpg", "three.jpg", "two.jpg"}));
+        auto fresh = openStorage(user);
+        QCOMPARE(runTask(fresh->readBytes(library["one.jpg"])), bytesOf(batch[0]));
+        QCOMPARE(runTask(fresh->readBytes(library["one (2).jpg"])), bytesOf(otherOne));
+        QCOMPARE(runTask(fresh->readBytes(library["two.jpg"])), bytesOf(batch[2]));
+    }
+
+    // quelvio-pod is killed in the middle of the second envelope's upload, the server keeping
+    // what arrived: the next start, or the next import into the folder, removes that envelope and
+    // the names and keys of the files never stored, but only once they are older than the
+    // threshold; before that nothing of it is touched.
+    void debrisOfAKilledImportGoesOnceOldEnough_data()
+    {
+        QTest::addColumn<bool>("byImport");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("next start, old") << false << true;
+        QTest::newRow("next start, young") << false << false;
+        QTest::newRow("next import, old") << true << true;
+        QTest::newRow("next import, young") << true << false;
+    }
+
+    void debrisOfAKilledImportGoesOnceOldEnough()
+    {
+        QFETCH(bool, byImport);
+        QFETCH(bool, old);
+        const GrantTestPods::User user = GrantTestPods::createUser("importdebris", securityKey);
+        LocalFiles files;
+        for (const auto &[name, colour] : {std::pair{"one.jpg", Qt::red}, {"two.jpg", Qt::green}, {"three.jpg", Qt::blue}})
+            QFile::rename(files.photo(name, colour).localPath, files.root() + u'/' + name);
+        {
+            QuelvioTest::FaultProxy proxy;
+            const int rule = proxy.addPatternRule("PUT", '^' + escaped(QUrl(user.account.podRoot).path()) + "quelvio/data/[0-9a-f]{32}\\.jpg\\.enc\\.ttl$",
+                                                  Fault::cutBody(Fault::Cut::half, true).nth(2));
+            QVERIFY(killImportAtHit(user, files.root(), m_profiles.path(), proxy, rule));
+        }
+        const Filed left = filedIn(openStorage(user));
+        QCOMPARE(left.names.size(), 3);
+        QCOMPARE(left.keys, left.names);
+        const QStringList before = listed(user).keys();
+        QVERIFY2(before.contains("one.jpg"), qPrintable(before.join(", ")));
+
+        auto fresh = openStorage(user);
+        const qint64 minAge = old ? 0 : ImportDebris::defaultMinAgeSecs;
+        const ImportEntry four = files.photo("four.jpg", Qt::yellow);
+        if (byImport) {
+            MediaImporter importer(fresh, fresh->rootPath());
+            importer.setDebrisMinAge(minAge);
+            QCOMPARE(runTask(importer.run({four}), 60s).added.size(), 1);
+        } else {
+            runTask(ImportDebris::sweepLibrary(fresh, minAge));
+        }
+
+        const QMap<QString, MediaItem> library = listed(user);
+        const Filed filed = filedIn(openStorage(user));
+        if (!old) {
+            QCOMPARE(filed.names.size(), byImport ? 4 : 3);
+            QCOMPARE(filed.keys, filed.names);
+            QCOMPARE(library.keys().size(), before.size() + (byImport ? 1 : 0));
+            return;
+        }
+        QCOMPARE(library.keys(), byImport ? QStringList({"four.jpg", "one.jpg"}) : QStringList{"one.jpg"});
+        QCOMPARE(filed.names, pathsOf(library));
+        QCOMPARE(filed.keys, pathsOf(library));
+        QCOMPARE(runTask(openStorage(user)->readBytes(library["one.jpg"])), bytesOf({"one.jpg", files.root() + "/one.jpg"}));
     }
 };
 
