@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "import/ContentCheck.h"
+#include "import/DisplacedCopies.h"
 #include "import/ImportNames.h"
 #include "import/StoredCopies.h"
 #include "pod/crypto/Crypto.h"
@@ -127,7 +128,7 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
     QCoro::Task<QList<Prepared>> reserving = reserve(std::move(prepared));
     const QList<Prepared> reserved = co_await reserving;
     QStringList unstored;
-    for (const Prepared &file : reserved) {
+    for (Prepared file : reserved) {
         if (m_cancelled) {
             unstored.append(file.path);
             m_taken.remove(file.name);
@@ -139,6 +140,20 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
             unstored.append(file.path);
         if (stored != Stored::yes)
             continue;
+        QCoro::Task<DisplacedCopies::Settled> settling =
+            DisplacedCopies::settle(m_media, m_folder, file.path, file.name, file.displacedFrom, file.entry.localPath, m_unstoredAtStart);
+        const DisplacedCopies::Settled settled = co_await settling;
+        if (settled.removed) {
+            m_taken.remove(file.name);
+            m_report.alreadyThere.append(file.entry.name);
+            ++m_progress.finished;
+            report();
+            continue;
+        }
+        if (settled.renamedTo) {
+            m_taken.insert(*settled.renamedTo);
+            file.name = *settled.renamedTo;
+        }
         try {
             QCoro::Task<> saving = saveRenditions(m_media, file.path, file.rendering);
             co_await saving;
@@ -168,6 +183,9 @@ QCoro::Task<> MediaImporter::readFolderNames()
     } catch (const std::exception &failure) {
         QUELVIO_WARN << "could not look for what an earlier import left: " << failure.what();
     }
+    QCoro::Task<> loading = m_media->names().ensureLoaded();
+    co_await loading;
+    const QStringList named = m_media->names().tables().names.keys();
     QCoro::Task<QList<MediaItem>> listing = m_media->listFolder(m_folder);
     const QList<MediaItem> items = co_await listing;
     for (const MediaItem &item : items) {
@@ -176,6 +194,10 @@ QCoro::Task<> MediaImporter::readFolderNames()
             m_taken.insert(item.name());
             m_listed.insert(item.name(), item);
         }
+    }
+    for (const QString &path : named) {
+        if (path.section(u'/', 0, -2) == m_folder && !m_storedNames.contains(path.section(u'/', -1)))
+            m_unstoredAtStart.insert(path);
     }
     m_namesRead = true;
 }
@@ -222,7 +244,7 @@ QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int i
         fail(index, entry.name, *refused);
         co_return std::nullopt;
     }
-    Prepared file{index, entry, {}, {}, {}, {}};
+    Prepared file{index, entry, {}, {}, {}, {}, {}};
     std::exception_ptr failed;
     try {
         QCoro::Task<> reading = readFolderNames();
@@ -263,11 +285,13 @@ QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepare
     if (reserved.isEmpty())
         co_return reserved;
     QList<KeyManager::NewKey> keys;
-    QMap<QString, QString> names;
+    QList<std::pair<QString, QString>> names;
     QMap<QString, QDateTime> dates;
+    QSet<QString> taken = m_taken;
     for (const Prepared &file : reserved) {
         keys.append({file.path, Crypto::randomBytes(Crypto::aesKeyBytes)});
-        names.insert(file.path, file.name);
+        names.append({file.path, ImportNames::cleaned(file.entry.name)});
+        taken.remove(file.name);
         if (file.taken)
             dates.insert(file.path, *file.taken);
     }
@@ -277,8 +301,16 @@ QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepare
         QCoro::Task<QList<QByteArray>> filing = KeyManager::of(m_media->session()).addIndividualKeys(keys);
         co_await filing;
         keysFiled = true;
-        QCoro::Task<> naming = m_media->names().setNamesAndDates(names, dates);
-        co_await naming;
+        // Free against the table as written: another import may have named files here since the listing.
+        QCoro::Task<QMap<QString, QString>> naming = m_media->names().addUnderFreeNames(names, dates, taken, m_unstoredAtStart, ImportNames::freeName);
+        const QMap<QString, QString> given = co_await naming;
+        for (Prepared &file : reserved) {
+            const QString name = given.value(file.path, file.name);
+            if (name == file.name)
+                continue;
+            m_taken.insert(name);
+            file.displacedFrom = std::exchange(file.name, name);
+        }
     } catch (...) {
         failed = std::current_exception();
     }

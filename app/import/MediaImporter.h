@@ -54,6 +54,8 @@ private:
         std::optional<QDateTime> taken;
         ImportRendering rendering;
         QString path;
+        // The name the folder's listing left free, when another import took it before the names were written.
+        QString displacedFrom;
     };
 
     QCoro::Task<QList<Prepared>> prepareGroup(QList<std::pair<int, ImportEntry>> group);
@@ -83,6 +85,9 @@ private:
     qint64 m_debrisMinAgeSecs = ImportDebris::defaultMinAgeSecs;
     QSet<QString> m_taken;
     QSet<QString> m_storedNames;
+    // The folder's paths the names table named before the batch but no file was stored at:
+    // another import's not stored yet, or one a killed import left.
+    QSet<QString> m_unstoredAtStart;
     // The folder's files by display name, as listed before the batch.
     QMultiHash<QString, MediaItem> m_listed;
     QList<std::tuple<int, QString, QString>> m_failures;

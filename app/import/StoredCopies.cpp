@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "pod/errors/PodErrors.h"
+#include "pod/keys/PodFiles.h"
+#include "storage/EnvelopeStreams.h"
 #include "storage/ImportDebris.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/PodMediaService.h"
@@ -38,25 +40,40 @@ QCoro::Task<bool> holdsSameBytes(std::shared_ptr<PodMediaService> media, MediaIt
         if (ImportDebris::storedSize(item.path(), item.url(), envelope) != *item.size())
             co_return false;
     }
-    QByteArray stored;
+    QByteArray storedDigest;
     try {
-        QCoro::Task<QByteArray> reading = media->readBytes(item);
-        stored = co_await reading;
+        if (item.size().value_or(0) > EnvelopeStreams::streamingThreshold) {
+            // A large video is hashed as it arrives, never held whole.
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            qint64 count = 0;
+            EnvelopeStreams::Sink sink([&hash, &count](QByteArrayView bytes) {
+                hash.addData(bytes);
+                count += bytes.size();
+            });
+            QCoro::Task<> reading = PodFiles::readStream(media->session(), item.path(), &sink, PathType::relativeToPod);
+            co_await reading;
+            const MediaEnvelope::Contents rest = sink.finish();
+            hash.addData(rest.bytes);
+            if (count + rest.bytes.size() != size)
+                co_return false;
+            storedDigest = hash.result();
+        } else {
+            QCoro::Task<QByteArray> reading = media->readBytes(item);
+            const QByteArray stored = co_await reading;
+            if (stored.size() != size)
+                co_return false;
+            QFuture<QByteArray> hashing = QtConcurrent::run([stored] { return QCryptographicHash::hash(stored, QCryptographicHash::Sha256); });
+            storedDigest = co_await hashing;
+        }
     } catch (const SessionEndedError &) {
         throw;
     } catch (const std::exception &failure) {
         QUELVIO_LOG << "could not read a stored file to compare: " << failure.what();
         co_return false;
     }
-    if (stored.size() != size)
-        co_return false;
     QFuture<std::optional<QByteArray>> hashing = QtConcurrent::run(localDigest, localPath);
     const std::optional<QByteArray> local = co_await hashing;
-    if (!local)
-        co_return false;
-    QFuture<QByteArray> hashingStored = QtConcurrent::run([stored] { return QCryptographicHash::hash(stored, QCryptographicHash::Sha256); });
-    const QByteArray storedDigest = co_await hashingStored;
-    co_return *local == storedDigest;
+    co_return local && *local == storedDigest;
 }
 
 } // namespace StoredCopies
