@@ -2,6 +2,24 @@
 
 #include <QtCore/QUrl>
 
+namespace {
+
+// Files stored by an import that was stopped, or by another importing them at the same time.
+std::optional<ImportMessage> alreadyInFolder(const ImportReport &report)
+{
+    if (report.alreadyThere.isEmpty())
+        return std::nullopt;
+    const bool one = report.alreadyThere.size() == 1;
+    const QString title = one ? QStringLiteral("One file was already there") : QStringLiteral("%1 files were already there").arg(report.alreadyThere.size());
+    const QString text = one ? QStringLiteral("This folder already holds this file, under the same name and with the very same contents, so it "
+                                              "was not added again.\n\n")
+                             : QStringLiteral("This folder already holds these files, under the same names and with the very same contents, so "
+                                              "they were not added again.\n\n");
+    return ImportMessage{title, text + report.alreadyThere.join(u'\n')};
+}
+
+} // namespace
+
 namespace ImportMessages {
 
 std::optional<ImportMessage> closing(const ImportReport &report)
@@ -22,7 +40,7 @@ std::optional<ImportMessage> closing(const ImportReport &report)
                                             "name can (/ \\ : * ? \" < > |).\n\n")
                                  + lines.join(u'\n')};
     }
-    return std::nullopt;
+    return alreadyInFolder(report);
 }
 
 ImportMessage foldersRefused(const QStringList &folderNames)

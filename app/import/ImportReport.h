@@ -15,6 +15,9 @@ struct ImportReport {
     QList<std::pair<QString, QString>> renamings;
     // The stored paths of the files added, in order.
     QStringList added;
+    // Entries whose very bytes a file of the same name in the folder holds already (stored by an
+    // import that was stopped): not stored again.
+    QStringList alreadyThere;
     // Entries not started because the import was cancelled.
     int skipped = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "core/Log.h"
 #include "import/ContentCheck.h"
+#include "import/DisplacedCopies.h"
 #include "import/ImportNames.h"
+#include "import/StoredCopies.h"
 #include "pod/crypto/Crypto.h"
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/KeyManager.h"
@@ -126,7 +128,7 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
     QCoro::Task<QList<Prepared>> reserving = reserve(std::move(prepared));
     const QList<Prepared> reserved = co_await reserving;
     QStringList unstored;
-    for (const Prepared &file : reserved) {
+    for (Prepared file : reserved) {
         if (m_cancelled) {
             unstored.append(file.path);
             m_taken.remove(file.name);
@@ -138,6 +140,20 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
             unstored.append(file.path);
         if (stored != Stored::yes)
             continue;
+        QCoro::Task<DisplacedCopies::Settled> settling =
+            DisplacedCopies::settle(m_media, m_folder, file.path, file.name, file.displacedFrom, file.entry.localPath, m_unstoredAtStart);
+        const DisplacedCopies::Settled settled = co_await settling;
+        if (settled.removed) {
+            m_taken.remove(file.name);
+            m_report.alreadyThere.append(file.entry.name);
+            ++m_progress.finished;
+            report();
+            continue;
+        }
+        if (settled.renamedTo) {
+            m_taken.insert(*settled.renamedTo);
+            file.name = *settled.renamedTo;
+        }
         try {
             QCoro::Task<> saving = saveRenditions(m_media, file.path, file.rendering);
             co_await saving;
@@ -158,14 +174,46 @@ QCoro::Task<> MediaImporter::readFolderNames()
 {
     if (m_namesRead)
         co_return;
+    try {
+        // What an earlier import into this folder left half done goes first.
+        QCoro::Task<ImportDebris::Swept> sweeping = ImportDebris::sweepFolder(m_media, m_folder, m_debrisMinAgeSecs);
+        co_await sweeping;
+    } catch (const SessionEndedError &) {
+        throw;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not look for what an earlier import left: " << failure.what();
+    }
+    QCoro::Task<> loading = m_media->names().ensureLoaded();
+    co_await loading;
+    const QStringList named = m_media->names().tables().names.keys();
     QCoro::Task<QList<MediaItem>> listing = m_media->listFolder(m_folder);
     const QList<MediaItem> items = co_await listing;
     for (const MediaItem &item : items) {
         m_storedNames.insert(item.storedName());
-        if (!item.isFolder())
+        if (!item.isFolder()) {
             m_taken.insert(item.name());
+            m_listed.insert(item.name(), item);
+        }
+    }
+    for (const QString &path : named) {
+        if (path.section(u'/', 0, -2) == m_folder && !m_storedNames.contains(path.section(u'/', -1)))
+            m_unstoredAtStart.insert(path);
     }
     m_namesRead = true;
+}
+
+QCoro::Task<bool> MediaImporter::isStoredAlready(QString name, QString localPath)
+{
+    const QList<MediaItem> sameName = m_listed.values(name);
+    for (const MediaItem &item : sameName) {
+        QCoro::Task<bool> comparing = StoredCopies::holdsSameBytes(m_media, item, localPath);
+        if (co_await comparing) {
+            // Once: a second copy of the same file in this batch is stored again, as asked.
+            m_listed.remove(name);
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 QString MediaImporter::freshStoredPath(const QString &name)
@@ -196,12 +244,20 @@ QCoro::Task<std::optional<MediaImporter::Prepared>> MediaImporter::prepare(int i
         fail(index, entry.name, *refused);
         co_return std::nullopt;
     }
-    Prepared file{index, entry, {}, {}, {}, {}};
+    Prepared file{index, entry, {}, {}, {}, {}, {}};
     std::exception_ptr failed;
     try {
         QCoro::Task<> reading = readFolderNames();
         co_await reading;
-        file.name = ImportNames::freeName(ImportNames::cleaned(entry.name), m_taken);
+        const QString cleaned = ImportNames::cleaned(entry.name);
+        QCoro::Task<bool> comparing = isStoredAlready(cleaned, entry.localPath);
+        if (co_await comparing) {
+            m_report.alreadyThere.append(entry.name);
+            ++m_progress.finished;
+            report();
+            co_return std::nullopt;
+        }
+        file.name = ImportNames::freeName(cleaned, m_taken);
         m_taken.insert(file.name);
         QCoro::Task<ImportRendering> rendering = renderForImport(entry.localPath, file.name);
         file.rendering = co_await rendering;
@@ -229,11 +285,13 @@ QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepare
     if (reserved.isEmpty())
         co_return reserved;
     QList<KeyManager::NewKey> keys;
-    QMap<QString, QString> names;
+    QList<std::pair<QString, QString>> names;
     QMap<QString, QDateTime> dates;
+    QSet<QString> taken = m_taken;
     for (const Prepared &file : reserved) {
         keys.append({file.path, Crypto::randomBytes(Crypto::aesKeyBytes)});
-        names.insert(file.path, file.name);
+        names.append({file.path, ImportNames::cleaned(file.entry.name)});
+        taken.remove(file.name);
         if (file.taken)
             dates.insert(file.path, *file.taken);
     }
@@ -243,8 +301,16 @@ QCoro::Task<QList<MediaImporter::Prepared>> MediaImporter::reserve(QList<Prepare
         QCoro::Task<QList<QByteArray>> filing = KeyManager::of(m_media->session()).addIndividualKeys(keys);
         co_await filing;
         keysFiled = true;
-        QCoro::Task<> naming = m_media->names().setNamesAndDates(names, dates);
-        co_await naming;
+        // Free against the table as written: another import may have named files here since the listing.
+        QCoro::Task<QMap<QString, QString>> naming = m_media->names().addUnderFreeNames(names, dates, taken, m_unstoredAtStart, ImportNames::freeName);
+        const QMap<QString, QString> given = co_await naming;
+        for (Prepared &file : reserved) {
+            const QString name = given.value(file.path, file.name);
+            if (name == file.name)
+                continue;
+            m_taken.insert(name);
+            file.displacedFrom = std::exchange(file.name, name);
+        }
     } catch (...) {
         failed = std::current_exception();
     }

@@ -3,8 +3,11 @@
 #include "import/ImportEntry.h"
 #include "import/ImportReport.h"
 #include "import/ImportRendering.h"
+#include "library/MediaItem.h"
+#include "storage/ImportDebris.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QMultiHash>
 #include <QtCore/QSet>
 #include <functional>
 #include <memory>
@@ -38,6 +41,8 @@ public:
     // Stops after the file being worked on; files after it are not added and not reported.
     void cancel() { m_cancelled = true; }
     [[nodiscard]] bool cancelled() const { return m_cancelled; }
+    // What earlier imports left in the folder is removed once this old (ImportDebris).
+    void setDebrisMinAge(qint64 secs) { m_debrisMinAgeSecs = secs; }
 
     QCoro::Task<ImportReport> run(QList<ImportEntry> entries);
 
@@ -49,12 +54,17 @@ private:
         std::optional<QDateTime> taken;
         ImportRendering rendering;
         QString path;
+        // The name the folder's listing left free, when another import took it before the names were written.
+        QString displacedFrom;
     };
 
     QCoro::Task<QList<Prepared>> prepareGroup(QList<std::pair<int, ImportEntry>> group);
     QCoro::Task<> storeGroup(QList<Prepared> prepared);
     QCoro::Task<std::optional<Prepared>> prepare(int index, ImportEntry entry);
     QCoro::Task<> readFolderNames();
+    // A file of the folder under this name holds the local file's bytes already: an import that
+    // was stopped stored it.
+    QCoro::Task<bool> isStoredAlready(QString name, QString localPath);
     // A random stored path that no file of the folder's listing has.
     QString freshStoredPath(const QString &name);
     // Gives the group stored paths, then files their keys and their names; the files that got all three.
@@ -72,8 +82,14 @@ private:
     ProgressHandler m_onProgress;
     bool m_cancelled = false;
     bool m_namesRead = false;
+    qint64 m_debrisMinAgeSecs = ImportDebris::defaultMinAgeSecs;
     QSet<QString> m_taken;
     QSet<QString> m_storedNames;
+    // The folder's paths the names table named before the batch but no file was stored at:
+    // another import's not stored yet, or one a killed import left.
+    QSet<QString> m_unstoredAtStart;
+    // The folder's files by display name, as listed before the batch.
+    QMultiHash<QString, MediaItem> m_listed;
     QList<std::tuple<int, QString, QString>> m_failures;
     ImportReport m_report;
     Progress m_progress;

@@ -15,6 +15,7 @@
 #include "pod/flows/AuthDataManager.h"
 #include "shell/ViewPrefs.h"
 #include "signin/SolidAuthHandler.h"
+#include "storage/ImportDebris.h"
 #include "storage/PodMediaService.h"
 #include "storage/PodKeys.h"
 
@@ -85,9 +86,15 @@ void ModelSet::settleMoves(const std::shared_ptr<PodMediaService> &storage)
         if (!current || current != m_storage)
             return;
         auto moves = std::make_shared<PodMediaMoves>(current, MediaFollowers::of(favourites(), albums()));
-        detach(moves->settle(), this, "settling moves cut short", [moves](int left) {
-            if (left > 0)
+        detach(moves->settle(), this, "settling moves cut short", [this, moves, weak](int left) {
+            if (left > 0) {
                 QUELVIO_LOG << left << " moves cut short could not be settled yet";
+                return;
+            }
+            // What interrupted imports left, once no move half done can still need a name or key.
+            const std::shared_ptr<PodMediaService> settled = weak.lock();
+            if (settled && settled == m_storage)
+                detach(ImportDebris::sweepLibrary(settled), this, "removing what interrupted imports left", [](const ImportDebris::Swept &) {});
         });
     });
 }

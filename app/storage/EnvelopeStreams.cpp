@@ -79,6 +79,19 @@ Sink::Sink()
     open(QIODevice::WriteOnly);
 }
 
+Sink::Sink(BytesHandler onBytes) : m_onBytes(std::move(onBytes))
+{
+    open(QIODevice::WriteOnly);
+}
+
+void Sink::take(const QByteArray &bytes)
+{
+    if (m_onBytes)
+        m_onBytes(bytes);
+    else
+        m_contents.bytes += bytes;
+}
+
 qint64 Sink::writeData(const char *data, qint64 size)
 {
     QByteArrayView text(data, size);
@@ -133,7 +146,7 @@ void Sink::decodeWhole(bool last)
             m_failure = QStringLiteral("The media is not valid base64.");
             return;
         }
-        m_contents.bytes += decoded.decoded;
+        take(decoded.decoded);
         m_base64.remove(0, whole);
         return;
     }
@@ -142,7 +155,7 @@ void Sink::decodeWhole(bool last)
         m_failure = QStringLiteral("The media is not valid base64.");
         return;
     }
-    m_contents.bytes += decoded.decoded;
+    take(decoded.decoded);
     m_base64.clear();
 }
 

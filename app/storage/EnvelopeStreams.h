@@ -3,6 +3,7 @@
 #include "storage/MediaEnvelope.h"
 
 #include <QtCore/QIODevice>
+#include <functional>
 #include <memory>
 
 // The media envelope a piece at a time, for media too large to hold several copies of: the
@@ -41,7 +42,12 @@ private:
 // Takes the envelope's text as written to it and decodes it as MediaEnvelope::decode would.
 class Sink : public QIODevice {
 public:
+    using BytesHandler = std::function<void(QByteArrayView)>;
+
     Sink();
+    // Hands the media bytes over as they are decoded, in order, instead of keeping them: the
+    // contents finish() gives then hold none.
+    explicit Sink(BytesHandler onBytes);
     // Throws MediaEnvelopeException as MediaEnvelope::decode does.
     [[nodiscard]] MediaEnvelope::Contents finish();
 
@@ -51,6 +57,9 @@ protected:
 
 private:
     void decodeWhole(bool last);
+    void take(const QByteArray &bytes);
+
+    BytesHandler m_onBytes;
 
     bool m_inHeader = true;
     QByteArray m_header;

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "storage/DateTexts.h"
 #include "storage/PodKeys.h"
+#include "storage/RandomNames.h"
 #include "storage/StorageErrors.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -53,6 +54,18 @@ bool isInside(const QString &path, const QStringList &roots)
             return true;
     }
     return false;
+}
+
+// The names of the folder's media files in the table, but those of the paths left out.
+QSet<QString> mediaNamesIn(const NameTables &tables, const QString &folder, const QSet<QString> &leftOut)
+{
+    QSet<QString> names;
+    const QString prefix = folder + u'/';
+    for (auto entry = tables.names.lowerBound(prefix); entry != tables.names.cend() && entry.key().startsWith(prefix); ++entry) {
+        if (RandomNames::isRandomStoredName(entry.key().mid(prefix.size())) && !leftOut.contains(entry.key()))
+            names.insert(entry.value());
+    }
+    return names;
 }
 
 } // namespace
@@ -165,6 +178,46 @@ QCoro::Task<> MediaNames::setNamesAndDates(QMap<QString, QString> names, QMap<QS
             tables.dates.insert(date.key(), NamesDocument::dateText(date.value()));
     });
     co_await changing;
+}
+
+QCoro::Task<QMap<QString, QString>> MediaNames::addUnderFreeNames(QList<std::pair<QString, QString>> wanted, QMap<QString, QDateTime> dates,
+                                                                   QSet<QString> taken, QSet<QString> ignored, FreeName free)
+{
+    // Filled by the attempt that is written, or that finds every path named already.
+    auto given = std::make_shared<QMap<QString, QString>>();
+    for (const auto &[path, name] : wanted)
+        ignored.insert(path);
+    QCoro::Task<> changing = change([wanted, dates, taken, ignored, free, given](NameTables &tables) {
+        given->clear();
+        QHash<QString, QSet<QString>> inFolder;
+        for (const auto &[path, name] : wanted) {
+            const QString folder = path.section(u'/', 0, -2);
+            if (!inFolder.contains(folder))
+                inFolder.insert(folder, mediaNamesIn(tables, folder, ignored) + taken);
+            QSet<QString> &names = inFolder[folder];
+            const auto named = tables.names.constFind(path);
+            const QString chosen = named != tables.names.cend() ? *named : free(name, names);
+            names.insert(chosen);
+            tables.names.insert(path, chosen);
+            given->insert(path, chosen);
+        }
+        for (auto date = dates.begin(); date != dates.end(); ++date)
+            tables.dates.insert(date.key(), NamesDocument::dateText(date.value()));
+    });
+    co_await changing;
+    co_return *given;
+}
+
+QCoro::Task<std::optional<QString>> MediaNames::renameApart(QString path, QString from, FreeName free)
+{
+    QCoro::Task<> changing = change([path, from, free](NameTables &tables) {
+        const auto named = tables.names.constFind(path);
+        if (named == tables.names.cend() || *named != from)
+            return;
+        tables.names.insert(path, free(from, mediaNamesIn(tables, path.section(u'/', 0, -2), {path})));
+    });
+    co_await changing;
+    co_return nameOf(path);
 }
 
 QCoro::Task<> MediaNames::setAll(QMap<QString, QString> names, QMap<QString, QString> moves)

@@ -7,6 +7,7 @@
 #include "storage/NamesDocument.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <functional>
 #include <optional>
@@ -33,6 +34,17 @@ public:
     QCoro::Task<> set(QString path, QString name, std::optional<QDateTime> taken = {});
     // Many new files in one write: display names by path, and capture dates by path for those that have one.
     QCoro::Task<> setNamesAndDates(QMap<QString, QString> names, QMap<QString, QDateTime> dates);
+    // Makes a wanted name free against names already taken; the name itself when it is free.
+    using FreeName = std::function<QString(const QString &wanted, const QSet<QString> &taken)>;
+    // Names new files as setNamesAndDates does, each under the name `free` makes of its wanted
+    // name against `taken` and the names of the other files of its folder in the table as it is
+    // written, but those of the `ignored` paths: two installations adding files at once never
+    // give two files one name. A path the table names already keeps its name. The names given, by path.
+    QCoro::Task<QMap<QString, QString>> addUnderFreeNames(QList<std::pair<QString, QString>> wanted, QMap<QString, QDateTime> dates,
+                                                          QSet<QString> taken, QSet<QString> ignored, FreeName free);
+    // Gives the file the name `free` makes of its own against the other files of its folder in
+    // the table as it is written; nothing when its name is no longer `from`. Its name after.
+    QCoro::Task<std::optional<QString>> renameApart(QString path, QString from, FreeName free);
     // Adds the names; a moved file takes its capture date along to its new path.
     QCoro::Task<> setAll(QMap<QString, QString> names, QMap<QString, QString> moves = {});
     // Only paths without a date get one.

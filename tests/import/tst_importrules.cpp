@@ -138,6 +138,24 @@ private slots:
         QCOMPARE(ImportMessages::closing(report)->title, QString("Nothing could be added"));
     }
 
+    // Files the folder held already are counted when nothing else is reported; failures and
+    // renamings keep their own texts.
+    void theClosingMessageCountsFilesAlreadyThere()
+    {
+        ImportReport report;
+        report.alreadyThere = {"one.jpg"};
+        std::optional<ImportMessage> message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("One file was already there"));
+        QCOMPARE(message->text, QString("This folder already holds this file, under the same name and with the very same contents, so it was not "
+                                        "added again.\n\none.jpg"));
+        report.alreadyThere.append("two.jpg");
+        message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("2 files were already there"));
+        QVERIFY(message->text.endsWith("so they were not added again.\n\none.jpg\ntwo.jpg"));
+        report.renamings = {{"beach.jpg", "beach (2).jpg"}};
+        QCOMPARE(ImportMessages::closing(report)->title, QString("One file was renamed"));
+    }
+
     void refusalsNameWhatWasRefused()
     {
         QCOMPARE(ImportMessages::foldersRefused({"Trip"}).title, QString("A folder was not added"));

@@ -302,6 +302,17 @@ QCoro::Task<> KeyManager::reloadIndividualKeys()
     adoptIndividualKeys(std::move(file.table));
 }
 
+QCoro::Task<QStringList> KeyManager::filedKeyPaths()
+{
+    const PodSessionPtr session = this->session();
+    QCoro::Task<> reloading = reloadIndividualKeys();
+    co_await reloading;
+    QStringList paths;
+    for (const auto &[url, entry] : *m_individualKeys)
+        paths.append(entry.path);
+    co_return paths;
+}
+
 void KeyManager::adoptIndividualKeys(KeyFiles::IndividualKeyTable table)
 {
     if (m_individualKeys) {

@@ -7,6 +7,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -38,6 +39,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> getIndividualKey(QString url);
     // Reads the key file again, for keys other installations filed since it was read.
     QCoro::Task<> reloadIndividualKeys();
+    // The pod-relative paths of every key filed, read afresh from the key file.
+    QCoro::Task<QStringList> filedKeyPaths();
     // Files the key for a resource that has none; the key in effect, which is the one filed
     // before when another installation got there first.
     QCoro::Task<QByteArray> addIndividualKey(QByteArray key, QString path, bool isFile = true);
