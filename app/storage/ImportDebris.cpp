@@ -5,6 +5,7 @@
 #include "pod/errors/PodErrors.h"
 #include "pod/keys/EncryptedFileDecoder.h"
 #include "pod/keys/EncryptedFileFrame.h"
+#include "pod/keys/KeyFiles.h"
 #include "pod/keys/KeyManager.h"
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
@@ -95,6 +96,47 @@ bool sizeFits(const EncryptedFileFrame &frame, qint64 size)
 
 enum class Verdict { whole, damaged, unknown };
 
+// The key of a stored file; none when this installation cannot find it or the look-up fails.
+QCoro::Task<std::optional<QByteArray>> keyOf(PodSessionPtr session, QString url, QString inheritKeyFrom)
+{
+    try {
+        QCoro::Task<std::optional<QByteArray>> finding = PodFiles::findFileKey(session, url, inheritKeyFrom);
+        co_return co_await finding;
+    } catch (const SessionEndedError &) {
+        throw;
+    } catch (const std::exception &failure) {
+        QUELVIO_WARN << "could not look up the key of " << url << ": " << failure.what();
+    }
+    co_return std::nullopt;
+}
+
+// A file read whole, opened as a reader would. A key this installation cannot find says nothing
+// of the file: it may be whole.
+QCoro::Task<Verdict> openWhole(PodSessionPtr session, QString url, QByteArray stored)
+{
+    // No photo or video is empty: a file cut off before its first byte decodes to nothing.
+    const auto verdictOn = [](const QByteArray &text) { return MediaEnvelope::decode(text).bytes.isEmpty() ? Verdict::damaged : Verdict::whole; };
+    std::optional<KeyFiles::EncryptedFile> file;
+    try {
+        file = KeyFiles::readEncryptedFile(stored, url);
+    } catch (const std::exception &failure) {
+        QUELVIO_LOG << "a stored file is cut off: " << url << ": " << failure.what();
+        co_return Verdict::damaged;
+    }
+    if (!file)
+        co_return verdictOn(stored);
+    QCoro::Task<std::optional<QByteArray>> finding = keyOf(session, url, file->inheritKeyFrom);
+    const std::optional<QByteArray> key = co_await finding;
+    if (!key)
+        co_return Verdict::unknown;
+    try {
+        co_return verdictOn(PodFiles::openFile(*key, std::move(*file)));
+    } catch (const std::exception &failure) {
+        QUELVIO_LOG << "a stored file does not open: " << url << ": " << failure.what();
+    }
+    co_return Verdict::damaged;
+}
+
 // Reads a file whose size says it may have been cut off: one of a size held in memory whole is
 // opened as a reader would; of a larger one the head tells its frame, and the size against
 // that frame whether it is whole. A failure to read tells nothing.
@@ -125,19 +167,8 @@ QCoro::Task<Verdict> inspect(PodSessionPtr session, QString url, std::optional<q
             QUELVIO_WARN << "could not read " << url << ": " << failure.what();
             co_return Verdict::unknown;
         }
-        try {
-            QCoro::Task<QByteArray> opening = PodFiles::openStored(session, url, std::move(stored));
-            const QByteArray text = co_await opening;
-            // No photo or video is empty: a file cut off before its first byte decodes to nothing.
-            if (MediaEnvelope::decode(text).bytes.isEmpty())
-                co_return Verdict::damaged;
-            co_return Verdict::whole;
-        } catch (const SessionEndedError &) {
-            throw;
-        } catch (const std::exception &failure) {
-            QUELVIO_LOG << "a stored file does not open: " << url << ": " << failure.what();
-            co_return Verdict::damaged;
-        }
+        QCoro::Task<Verdict> opening = openWhole(session, url, std::move(stored));
+        co_return co_await opening;
     }
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);

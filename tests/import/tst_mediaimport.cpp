@@ -14,6 +14,7 @@
 #include "storage/PodMediaService.h"
 #include "storage/RandomNames.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -806,6 +807,31 @@ private slots:
         QCOMPARE(filed.names, pathsOf(library));
         QCOMPARE(filed.keys, pathsOf(library));
         QCOMPARE(runTask(openStorage(user)->readBytes(library["one.jpg"])), bytesOf({"one.jpg", files.root() + "/one.jpg"}));
+    }
+
+    // A stored file whose size is not one this build writes, and whose key this installation
+    // cannot find, may well be whole: it stays, and so does its name.
+    void aFileWithoutAKeyFoundIsNeverTakenForDebris()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importdebris", securityKey);
+        LocalFiles files;
+        auto media = openStorage(user);
+        MediaImporter importer(media, media->rootPath());
+        QCOMPARE(runTask(importer.run({files.photo("kept.jpg", Qt::red)}), 60s).added.size(), 1);
+        const MediaItem item = listed(user).value("kept.jpg");
+        // Another writer's layout: the same file with one more line feed at its end.
+        const QByteArray stored = runTask(PodResources::getResource(media->session(), item.url())) + '\n';
+        runTask(PodResources::putResource(media->session(), item.url(), [stored] {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(stored);
+            return std::unique_ptr<QIODevice>(std::move(buffer));
+        }, stored.size(), ResourceContentType::turtleText));
+        runTask(KeyManager::of(media->session()).removeIndividualKey(item.path()));
+
+        const ImportDebris::Swept swept = runTask(ImportDebris::sweepLibrary(openStorage(user), 0));
+        QVERIFY2(swept.envelopes.isEmpty(), qPrintable(swept.envelopes.join(", ")));
+        QVERIFY(listed(user).contains("kept.jpg"));
+        QCOMPARE(runTask(PodResources::getResource(media->session(), item.url())), stored);
     }
 };
 
