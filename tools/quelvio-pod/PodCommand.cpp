@@ -209,8 +209,8 @@ QList<ImportEntry> importEntries(const QStringList &localPaths)
     return entries;
 }
 
-// Prints the stored path of each file added, the renamings, and the failures to standard error;
-// fails when any file was not added.
+// Prints the stored path of each file added, the renamings, the files added without a picture and
+// the failures to standard error; fails when any file was not added.
 QCoro::Task<> importMedia(std::shared_ptr<PodMediaService> media, QStringList localPaths, QString folder)
 {
     const QList<ImportEntry> entries = importEntries(localPaths);
@@ -227,6 +227,8 @@ QCoro::Task<> importMedia(std::shared_ptr<PodMediaService> media, QStringList lo
         print(path.toUtf8() + '\n');
     for (const auto &[name, given] : report.renamings)
         std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral("  →  ") + given));
+    for (const auto &[name, reason] : report.unreadable)
+        std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": added without a picture, as ") + reason));
     for (const auto &[name, reason] : report.failures)
         std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": ") + reason));
     if (!report.failures.isEmpty())

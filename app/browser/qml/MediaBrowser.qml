@@ -213,6 +213,7 @@ Page {
             viewPrefs: browser.models.viewPrefs
             albumFlows: albumFlows
             albumProblem: browser.models.albums.error
+            onInfoRequested: url => browser.openInfo(url)
             onMemoryActivated: memory => browser.openMemory(memory)
             onContextMenuRequested: (tile, x, y) => browser.openContextMenu(tile, x, y)
 
@@ -262,7 +263,7 @@ Page {
             objectName: "importFilePicker"
             title: "Add photos and videos"
             fileMode: FileDialog.OpenFiles
-            nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.mp4 *.mov)"]
+            nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.webp *.heic *.heif *.mp4 *.mov)"]
             onAccepted: actions.addFiles(selectedFiles)
         }
     }
