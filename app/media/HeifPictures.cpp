@@ -87,17 +87,14 @@ Decoded decode(const QByteArray &encoded, qint64 maxPixels)
     const QSize size = decoded.claimed;
     if (qint64(size.width()) * size.height() > maxPixels || output.size() != headerSize + qint64(size.width()) * size.height() * 4)
         return failed(damaged);
-    QImage image(size, QImage::Format_RGBA8888);
-    if (image.isNull())
-        return failed(damaged);
-    const char *pixels = output.constData() + headerSize;
-    for (int row = 0; row < size.height(); ++row)
-        memcpy(image.scanLine(row), pixels + qint64(row) * size.width() * 4, size_t(size.width()) * 4);
+    // The pixels are read where they arrived; the one conversion below is the only copy.
+    const QImage arrived(reinterpret_cast<const uchar *>(output.constData() + headerSize), size.width(), size.height(),
+                         qsizetype(size.width()) * 4, QImage::Format_RGBA8888);
     // Pictures without transparency come out fully opaque: they are kept as such, so that they
     // get JPEG renditions like any photo.
     bool opaque = true;
     for (int row = 0; row < size.height() && opaque; ++row) {
-        const uchar *line = image.constScanLine(row);
+        const uchar *line = arrived.constScanLine(row);
         for (int x = 0; x < size.width(); ++x) {
             if (line[x * 4 + 3] != 0xFF) {
                 opaque = false;
@@ -105,9 +102,9 @@ Decoded decode(const QByteArray &encoded, qint64 maxPixels)
             }
         }
     }
-    if (opaque)
-        image.reinterpretAsFormat(QImage::Format_RGBX8888);
-    decoded.upright = std::move(image);
+    decoded.upright = arrived.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (decoded.upright.isNull())
+        return failed(damaged);
     return decoded;
 }
 

@@ -260,6 +260,14 @@ private slots:
         screenshot("import-info-without-picture");
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(item("infoUnreadable")), 10000);
+
+        // Chosen and opened with Enter, it shows its information too, not an empty preview.
+        const QRectF tile = sceneArea(tileNamed("cut.jpg"));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(int(tile.center().x()), int(tile.top() + 12)));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("infoUnreadable")), 30000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("infoUnreadable")), 10000);
     }
 
     void cleanupTestCase()

@@ -48,7 +48,12 @@ Page {
     // The one way in to the preview: a file of the page by its index (double click, Enter,
     // Space), a memory card, or an item by its address (the toolbar's Preview).
     function openPreview(pageIndex) {
-        previewDialog.openFrom(previewLinks.openPage(browserState, previewDialog.preview, pageIndex))
+        // A file without a picture has nothing to preview: what is known about it opens instead.
+        const withoutPicture = previewLinks.withoutPictureAt(browserState, pageIndex)
+        if (withoutPicture.length > 0)
+            openInfo(withoutPicture)
+        else
+            previewDialog.openFrom(previewLinks.openPage(browserState, previewDialog.preview, pageIndex))
     }
     function openPreviewOf(url) {
         previewDialog.openFrom(previewLinks.openUrl(browserState, previewDialog.preview, url))
