@@ -63,7 +63,6 @@ std::optional<Decoded> decodeHeif(const QByteArray &encoded, int longestSide, QS
 
 } // namespace
 
-
 QSize fittedSize(QSize size, int longestSide)
 {
     if (size.isEmpty() || longestSide <= 0)
