@@ -23,7 +23,8 @@ packages=(
   qcoro-qt6-dev libssl-dev libargon2-dev libserd-dev nlohmann-json3-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11
   # media
-  libexiv2-dev libmpv-dev
+  # (WebP through Qt's plugin above; HEIC and HEIF through libheif, in tools/quelvio-heif)
+  libexiv2-dev libmpv-dev libheif-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev libopencv-objdetect-dev
   # tests under X (xvfb-run needs xauth); curl for the pod server's start-up script
   xvfb xauth curl

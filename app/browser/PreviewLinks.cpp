@@ -1,5 +1,7 @@
 #include "browser/PreviewLinks.h"
 
+#include "media/ThumbnailCache.h"
+
 QString PreviewLinks::openPage(MediaBrowserState *state, MediaPreview *preview, int pageIndex) const
 {
     if (!state || !preview)
@@ -9,6 +11,16 @@ QString PreviewLinks::openPage(MediaBrowserState *state, MediaPreview *preview, 
         return {};
     preview->open(state->sortedFiles(), page[pageIndex]);
     return page[pageIndex].url();
+}
+
+QString PreviewLinks::withoutPictureAt(MediaBrowserState *state, int pageIndex) const
+{
+    if (!state)
+        return {};
+    const QList<MediaItem> &page = state->pageItems()->items();
+    if (pageIndex < 0 || pageIndex >= page.size() || !page[pageIndex].isPhoto())
+        return {};
+    return ThumbnailCache::instance().unreadable(page[pageIndex].url()) ? page[pageIndex].url() : QString();
 }
 
 QString PreviewLinks::openMemory(MediaBrowserState *state, MediaPreview *preview, int memory) const

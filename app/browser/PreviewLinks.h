@@ -18,6 +18,9 @@ public:
     // A file of the page opens with the view's sorted files as its sequence; gives its URL, or
     // an empty text when the entry is no file.
     Q_INVOKABLE QString openPage(MediaBrowserState *state, MediaPreview *preview, int pageIndex) const;
+    // The URL of the page's file at `pageIndex` when it is known to give no picture (damaged, cut
+    // short, too large): such a file opens its information instead of the preview. Else empty.
+    Q_INVOKABLE QString withoutPictureAt(MediaBrowserState *state, int pageIndex) const;
     // The memory's items are the sequence, opened on its first.
     Q_INVOKABLE QString openMemory(MediaBrowserState *state, MediaPreview *preview, int memory) const;
     // The item at `url` in the state's list, in the view's sorted files.

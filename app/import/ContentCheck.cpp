@@ -22,6 +22,13 @@ const QList<Kind> &kinds()
         {{"gif"}, "a GIF picture", [](const QByteArray &head) { return head.startsWith("GIF87a") || head.startsWith("GIF89a"); }},
         {{"tif", "tiff"}, "a TIFF picture",
          [](const QByteArray &head) { return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)); }},
+        {{"webp"}, "a WebP picture", [](const QByteArray &head) { return head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"; }},
+        // A HEIF file opens with its file-type box, whose first brand names the kind.
+        {{"heic", "heif"}, "a HEIF picture",
+         [](const QByteArray &head) {
+             static const QList<QByteArray> brands{"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1", "mif2"};
+             return head.size() >= 12 && head.mid(4, 4) == "ftyp" && brands.contains(head.mid(8, 4));
+         }},
         // The first box of a QuickTime or MP4 file: its type follows its size.
         {{"mp4", "mov"}, "an MP4 or QuickTime video",
          [](const QByteArray &head) {

@@ -21,15 +21,40 @@ std::optional<ImportMessage> alreadyInFolder(const ImportReport &report)
 } // namespace
 
 namespace ImportMessages {
+namespace {
+
+QString reasonLines(const QList<std::pair<QString, QString>> &reasons)
+{
+    QStringList lines;
+    for (const auto &[name, reason] : reasons)
+        lines.append(name + QStringLiteral(": ") + reason);
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+QString withoutPictureText(const ImportReport &report)
+{
+    return QStringLiteral("Quelvio could not make a picture of %1, so %2 as a placeholder; open it to see what is known about it. "
+                          "The file is stored exactly as it was, so nothing of it is lost.\n\n")
+               .arg(report.unreadable.size() == 1 ? QStringLiteral("this file") : QStringLiteral("these files"),
+                    report.unreadable.size() == 1 ? QStringLiteral("it shows") : QStringLiteral("each shows"))
+        + reasonLines(report.unreadable);
+}
+
+} // namespace
 
 std::optional<ImportMessage> closing(const ImportReport &report)
 {
     if (!report.failures.isEmpty()) {
-        QStringList lines;
-        for (const auto &[name, reason] : report.failures)
-            lines.append(name + QStringLiteral(": ") + reason);
+        QString text = reasonLines(report.failures);
+        if (!report.unreadable.isEmpty())
+            text += QStringLiteral("\n\nAdded without a picture. ") + withoutPictureText(report);
         return ImportMessage{report.added.isEmpty() ? QStringLiteral("Nothing could be added") : QStringLiteral("Some files were not added"),
-                             lines.join(QStringLiteral("\n\n"))};
+                             text};
+    }
+    if (!report.unreadable.isEmpty()) {
+        return ImportMessage{report.unreadable.size() == 1 ? QStringLiteral("A file was added without a picture")
+                                                           : QStringLiteral("Some files were added without a picture"),
+                             withoutPictureText(report)};
     }
     if (!report.renamings.isEmpty()) {
         QStringList lines;

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::optional<PhotoRenditions> renderOffThread(const QString &localPath, bool keepOriginal, QString *failure)
+std::optional<PhotoRenditions> renderOffThread(const QString &localPath, bool keepOriginal, QString *failure, QString *unreadable)
 {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -24,14 +24,16 @@ std::optional<PhotoRenditions> renderOffThread(const QString &localPath, bool ke
     }
     // Larger pictures are never decoded: they go in without renditions, unread.
     const qint64 size = file.size();
-    if (size > PictureDecoder::maxEncodedBytes)
+    if (size > PictureDecoder::maxEncodedBytes) {
+        *unreadable = PictureDecoder::tooLargeFile(size);
         return std::nullopt;
+    }
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size) {
         *failure = QStringLiteral("The file could not be read: %1.").arg(file.errorString());
         return std::nullopt;
     }
-    return PhotoRendering::renderPhoto(bytes, keepOriginal);
+    return PhotoRendering::renderPhoto(bytes, keepOriginal, unreadable);
 }
 
 } // namespace
@@ -56,17 +58,20 @@ QCoro::Task<ImportRendering> renderForImport(QString localPath, QString name)
     struct Rendered {
         std::optional<PhotoRenditions> photo;
         QString failure;
+        QString unreadable;
     };
     QFuture<Rendered> working = QtConcurrent::run([localPath, gif = MediaKinds::isGif(name)] {
         Rendered rendered;
-        rendered.photo = renderOffThread(localPath, gif, &rendered.failure);
+        rendered.photo = renderOffThread(localPath, gif, &rendered.failure, &rendered.unreadable);
         return rendered;
     });
     Rendered rendered = co_await working;
     if (!rendered.failure.isEmpty())
         throw PodMediaException(rendered.failure);
-    if (!rendered.photo)
-        QUELVIO_LOG << "could not make renditions of " << name << ": the picture could not be decoded";
+    if (!rendered.photo) {
+        QUELVIO_LOG << "could not make renditions of " << name << ": " << rendered.unreadable;
+        rendering.unreadable = rendered.unreadable;
+    }
     rendering.photo = std::move(rendered.photo);
     if (rendering.photo)
         rendering.taken = rendering.photo->metadata.taken;

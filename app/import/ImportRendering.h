@@ -18,10 +18,13 @@ struct ImportRendering {
     std::optional<QByteArray> frame;
     // When the photo was taken or the video recorded, by the file's own metadata.
     std::optional<QDateTime> taken;
+    // Why a photo got no picture (damaged, cut short, too large): it is stored all the same, as
+    // it may be the only copy, and the import says so.
+    std::optional<QString> unreadable;
 };
 
 // Reads and renders the local file on workers, by the kind its name says. Throws
-// PodMediaException when the file cannot be read; rendering failures are only logged.
+// PodMediaException when the file cannot be read; a photo that gives no picture is `unreadable`.
 QCoro::Task<ImportRendering> renderForImport(QString localPath, QString name);
 // Stores the renditions for the item at the stored path; failures propagate.
 QCoro::Task<> saveRenditions(std::shared_ptr<PodMediaService> media, QString path, ImportRendering rendering);

@@ -13,6 +13,8 @@ struct ImportReport {
     QList<std::pair<QString, QString>> failures;
     // Entry name and the name given.
     QList<std::pair<QString, QString>> renamings;
+    // Files stored without a picture (damaged, cut short, too large): entry name and why.
+    QList<std::pair<QString, QString>> unreadable;
     // The stored paths of the files added, in order.
     QStringList added;
     // Entries whose very bytes a file of the same name in the folder holds already (stored by an

@@ -162,6 +162,8 @@ QCoro::Task<> MediaImporter::storeGroup(QList<Prepared> prepared)
         }
         if (file.name != file.entry.name)
             m_report.renamings.append({file.entry.name, file.name});
+        if (file.rendering.unreadable)
+            m_report.unreadable.append({file.entry.name, *file.rendering.unreadable});
         m_report.added.append(file.path);
         ++m_progress.finished;
         report();

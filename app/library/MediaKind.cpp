@@ -4,7 +4,9 @@ namespace MediaKinds {
 
 const QStringList &photoExtensions()
 {
-    static const QStringList extensions{"jpg", "jpeg", "png", "gif", "tiff", "tif"};
+    // WebP and HEIF come after the original six, so messages keep their order; installations that
+    // do not know them list such files as plain files.
+    static const QStringList extensions{"jpg", "jpeg", "png", "gif", "tiff", "tif", "webp", "heic", "heif"};
     return extensions;
 }
 
@@ -45,6 +47,12 @@ QString contentTypeOf(const QString &name)
         return QStringLiteral("image/gif");
     if (extension == u"tiff" || extension == u"tif")
         return QStringLiteral("image/tiff");
+    if (extension == u"webp")
+        return QStringLiteral("image/webp");
+    if (extension == u"heic")
+        return QStringLiteral("image/heic");
+    if (extension == u"heif")
+        return QStringLiteral("image/heif");
     if (extension == u"mp4")
         return QStringLiteral("video/mp4");
     if (extension == u"mov")
@@ -61,6 +69,12 @@ bool isTiff(const QString &name)
 {
     const QString extension = extensionOf(name);
     return extension == u"tiff" || extension == u"tif";
+}
+
+bool isHeif(const QString &name)
+{
+    const QString extension = extensionOf(name);
+    return extension == u"heic" || extension == u"heif";
 }
 
 QString displayNameOf(const QString &storedName)

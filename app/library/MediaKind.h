@@ -18,6 +18,8 @@ namespace MediaKinds {
 [[nodiscard]] QString contentTypeOf(const QString &name);
 [[nodiscard]] bool isGif(const QString &name);
 [[nodiscard]] bool isTiff(const QString &name);
+// HEIC and HEIF: a picture the screen cannot show as it is.
+[[nodiscard]] bool isHeif(const QString &name);
 [[nodiscard]] QString displayNameOf(const QString &storedName);
 
 [[nodiscard]] QString label(MediaKind kind);

@@ -14,6 +14,8 @@ void prepareExiv2()
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize();
+    // HEIC and HEIF photos keep their EXIF in ISO media boxes, which exiv2 reads only when asked.
+    Exiv2::enableBMFF(true);
 }
 Q_COREAPP_STARTUP_FUNCTION(prepareExiv2)
 

@@ -61,10 +61,11 @@ std::optional<SmallPicture> smallOf(const PictureDecoder::Decoded &decoded)
 
 namespace PhotoRendering {
 
-std::optional<PhotoRenditions> renderPhoto(const QByteArray &bytes, bool keepOriginal)
+std::optional<PhotoRenditions> renderPhoto(const QByteArray &bytes, bool keepOriginal, QString *failure)
 {
-    return guarded("rendering a photo", [&]() -> std::optional<PhotoRenditions> {
-        const auto decoded = PictureDecoder::decode(bytes, keepOriginal ? smallSide : largeSide);
+    QString why;
+    std::optional<PhotoRenditions> rendered = guarded("rendering a photo", [&]() -> std::optional<PhotoRenditions> {
+        const auto decoded = PictureDecoder::decode(bytes, keepOriginal ? smallSide : largeSide, &why);
         if (!decoded)
             return std::nullopt;
         const std::optional<SmallPicture> small = smallOf(*decoded);
@@ -79,6 +80,9 @@ std::optional<PhotoRenditions> renderPhoto(const QByteArray &bytes, bool keepOri
         }
         return renditions;
     });
+    if (!rendered && failure)
+        *failure = why.isEmpty() ? QStringLiteral("the picture in it is damaged and cannot be read") : why;
+    return rendered;
 }
 
 std::optional<PhotoAnalysis> analysePhoto(const QByteArray &bytes)

@@ -4,6 +4,7 @@
 #include "media/PhotoRenditions.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QString>
 #include <optional>
 
 // The pictures made from a photo's full file. Each call takes and returns plain values and is
@@ -16,8 +17,8 @@ inline constexpr int smallQuality = 80;
 inline constexpr int largeQuality = 85;
 
 // The small picture, the large one (unless `keepOriginal`: GIF files show themselves) and the
-// metadata with the upright size.
-[[nodiscard]] std::optional<PhotoRenditions> renderPhoto(const QByteArray &bytes, bool keepOriginal);
+// metadata with the upright size. When there are none, `failure` gets why (PictureDecoder::decode).
+[[nodiscard]] std::optional<PhotoRenditions> renderPhoto(const QByteArray &bytes, bool keepOriginal, QString *failure = nullptr);
 // The small picture and metadata of a single picture, such as a video's first frame.
 [[nodiscard]] std::optional<PhotoAnalysis> analysePhoto(const QByteArray &bytes);
 // The upright picture as PNG, for previews of formats the screen cannot show (TIFF).

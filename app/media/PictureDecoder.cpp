@@ -1,6 +1,7 @@
 #include "media/PictureDecoder.h"
 
 #include "core/Log.h"
+#include "media/HeifPictures.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QColorSpace>
@@ -40,6 +41,27 @@ QImage toEightBitSrgb(QImage image)
 } // namespace
 
 namespace PictureDecoder {
+namespace {
+
+std::optional<Decoded> decodeHeif(const QByteArray &encoded, int longestSide, QString *failure)
+{
+    HeifPictures::Decoded heif = HeifPictures::decode(encoded, maxPixels);
+    if (heif.upright.isNull()) {
+        if (failure)
+            *failure = heif.failure;
+        return std::nullopt;
+    }
+    Decoded decoded;
+    decoded.exif = readExif(encoded);
+    // The file's own rotation and mirroring are applied already; its EXIF orientation repeats
+    // them for other readers and is not applied again.
+    decoded.exif.orientation = 1;
+    decoded.fullSize = heif.upright.size();
+    decoded.upright = fit(toEightBitSrgb(std::move(heif.upright)), longestSide);
+    return decoded;
+}
+
+} // namespace
 
 QSize fittedSize(QSize size, int longestSide)
 {
@@ -84,10 +106,26 @@ QImage applyOrientation(const QImage &image, int orientation)
     }
 }
 
-std::optional<Decoded> decode(const QByteArray &encoded, int longestSide)
+QString tooLargeFile(qint64 size)
 {
-    if (encoded.isEmpty() || encoded.size() > maxEncodedBytes)
+    return QStringLiteral("the file holds %1 MB, more than the %2 MB Quelvio makes pictures of")
+        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(maxEncodedBytes / (1024 * 1024));
+}
+
+std::optional<Decoded> decode(const QByteArray &encoded, int longestSide, QString *failure)
+{
+    const auto fail = [failure](const QString &why) -> std::optional<Decoded> {
+        if (failure)
+            *failure = why;
         return std::nullopt;
+    };
+    if (encoded.isEmpty())
+        return fail(QStringLiteral("the file is empty"));
+    if (encoded.size() > maxEncodedBytes)
+        return fail(tooLargeFile(encoded.size()));
+    if (HeifPictures::isHeif(encoded))
+        return decodeHeif(encoded, longestSide, failure);
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
@@ -98,15 +136,18 @@ std::optional<Decoded> decode(const QByteArray &encoded, int longestSide)
     const QSize stored = reader.size();
     if (format.isEmpty() || !stored.isValid() || stored.isEmpty()) {
         QUELVIO_LOG << "a picture was not recognised: " << reader.errorString();
-        return std::nullopt;
+        return fail(QStringLiteral("the picture in it is damaged and cannot be read"));
     }
     if (qint64(stored.width()) * stored.height() > maxPixels) {
         QUELVIO_LOG << "a picture of " << stored.width() << " x " << stored.height() << " pixels is too large to show";
-        return std::nullopt;
+        return fail(QStringLiteral("the picture claims %1 × %2 pixels, more than the %3 million Quelvio opens")
+                        .arg(stored.width())
+                        .arg(stored.height())
+                        .arg(maxPixels / 1000000));
     }
     if (format == "jpeg" && !jpegIsComplete(encoded)) {
         QUELVIO_LOG << "a JPEG picture is cut short";
-        return std::nullopt;
+        return fail(QStringLiteral("the picture is cut short; the end of the file is missing"));
     }
     // Qt's own default would refuse large photos; the pixel limit above is what bounds memory.
     reader.setAllocationLimit(int(maxPixels * 8 / (1024 * 1024)) + 1);
@@ -116,7 +157,7 @@ std::optional<Decoded> decode(const QByteArray &encoded, int longestSide)
     QImage image = reader.read();
     if (image.isNull()) {
         QUELVIO_LOG << "a picture could not be decoded: " << reader.errorString();
-        return std::nullopt;
+        return fail(QStringLiteral("the picture in it is damaged and cannot be read"));
     }
     Decoded decoded;
     decoded.exif = readExif(encoded);

@@ -23,8 +23,11 @@ struct Decoded {
 };
 
 // Decodes the first frame, fitted to `longestSide` pixels (0: full size; never enlarged). The
-// JPEG decoder does the bulk of the shrinking itself while it decodes.
-[[nodiscard]] std::optional<Decoded> decode(const QByteArray &encoded, int longestSide);
+// JPEG decoder does the bulk of the shrinking itself while it decodes. When there is none,
+// `failure` gets why, in words a user reads after the file's name and ": ".
+[[nodiscard]] std::optional<Decoded> decode(const QByteArray &encoded, int longestSide, QString *failure = nullptr);
+// Why a file of `size` bytes is not decoded at all.
+[[nodiscard]] QString tooLargeFile(qint64 size);
 
 // The size an image of `size` takes when fitted to `longestSide`: the longer side becomes that
 // length, the other follows the aspect ratio and is never below one pixel.

@@ -155,6 +155,9 @@ QCoro::Task<std::optional<PhotoAnalysis>> ThumbnailCache::computeAnalysis(MediaI
             co_return PhotoAnalysis{DemoLibrary::poster(item), std::nullopt};
         co_return PhotoAnalysis{};
     }
+    // A file known to give no picture is not fetched again for every tile that shows it.
+    if (m_unreadable.contains(item.url()))
+        co_return std::nullopt;
     QCoro::Task<std::optional<PhotoRenditions>> rendering = renderFromFullFile(item, generation);
     const std::optional<PhotoRenditions> renditions = co_await rendering;
     if (!renditions)
@@ -169,12 +172,23 @@ QCoro::Task<std::optional<PhotoRenditions>> ThumbnailCache::renderFromFullFile(M
     if (generation != m_generation)
         co_return std::nullopt;
     const bool keepOriginal = MediaKinds::isGif(item.name());
-    QFuture<std::optional<PhotoRenditions>> rendering = QtConcurrent::run(&m_workers, [bytes, keepOriginal] {
-        return PhotoRendering::renderPhoto(bytes, keepOriginal);
+    struct Rendered {
+        std::optional<PhotoRenditions> renditions;
+        QString failure;
+    };
+    QFuture<Rendered> rendering = QtConcurrent::run(&m_workers, [bytes, keepOriginal] {
+        Rendered rendered;
+        rendered.renditions = PhotoRendering::renderPhoto(bytes, keepOriginal, &rendered.failure);
+        return rendered;
     });
-    std::optional<PhotoRenditions> renditions = co_await rendering;
-    if (!renditions || generation != m_generation)
+    Rendered rendered = co_await rendering;
+    if (generation != m_generation)
         co_return std::nullopt;
+    if (!rendered.renditions) {
+        m_unreadable.insert(item.url(), rendered.failure);
+        co_return std::nullopt;
+    }
+    std::optional<PhotoRenditions> renditions = std::move(rendered.renditions);
     if (renditions->large)
         m_previews.store(item.url(), *renditions->large);
     if (m_storage)
@@ -266,7 +280,8 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailCache::computePreview(MediaItem 
             if (std::optional<QByteArray> rendered = m_previews.touch(item.url()))
                 co_return rendered;
         }
-        if (item.isPhoto()) {
+        // A file known to give no picture is not rendered again: it goes to the screen as it is.
+        if (item.isPhoto() && !m_unreadable.contains(item.url())) {
             QCoro::Task<std::optional<PhotoRenditions>> rendering = renderFromFullFile(item, generation);
             const std::optional<PhotoRenditions> renditions = co_await rendering;
             if (renditions && renditions->large)
@@ -281,21 +296,29 @@ QCoro::Task<QByteArray> ThumbnailCache::original(MediaItem item)
 {
     QCoro::Task<QByteArray> reading = readFullFile(item);
     QByteArray bytes = co_await reading;
-    if (!MediaKinds::isTiff(item.name()))
+    const bool heif = MediaKinds::isHeif(item.name());
+    if (!MediaKinds::isTiff(item.name()) && !heif)
         co_return bytes;
     QFuture<std::optional<QByteArray>> converting = QtConcurrent::run(&m_workers, [bytes = std::move(bytes)] {
         return PhotoRendering::convertToPng(bytes);
     });
     const std::optional<QByteArray> png = co_await converting;
     if (!png)
-        throw PodMediaException(QStringLiteral("This TIFF file could not be decoded."));
+        throw PodMediaException(heif ? QStringLiteral("This HEIF file could not be decoded.") : QStringLiteral("This TIFF file could not be decoded."));
     co_return *png;
+}
+
+std::optional<QString> ThumbnailCache::unreadable(const QString &url) const
+{
+    const auto found = m_unreadable.constFind(url);
+    return found == m_unreadable.cend() ? std::nullopt : std::optional(*found);
 }
 
 void ThumbnailCache::evict(const QString &url)
 {
     m_analyses.entries.remove(url);
     m_previews.entries.remove(url);
+    m_unreadable.remove(url);
 }
 
 void ThumbnailCache::clear()
@@ -303,6 +326,7 @@ void ThumbnailCache::clear()
     ++m_generation;
     m_analyses.entries.clear();
     m_previews.entries.clear();
+    m_unreadable.clear();
     // Requests from now on start afresh; those under way end with none.
     m_analysing.clear();
     m_previewing.clear();

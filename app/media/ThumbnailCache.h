@@ -41,8 +41,12 @@ public:
     [[nodiscard]] std::optional<PhotoAnalysis> cached(const MediaItem &item) const;
     // Failures propagate.
     QCoro::Task<std::optional<QByteArray>> preview(MediaItem item);
-    // The full file as a picture the screen can show (TIFF as PNG). Failures propagate.
+    // The full file as a picture the screen can show (TIFF and HEIF as PNG). Failures propagate.
     QCoro::Task<QByteArray> original(MediaItem item);
+
+    // Why the item's full file gave no picture when it was last rendered (damaged, cut short, too
+    // large); none when it did or was not tried. Such a file is not read again until evicted.
+    [[nodiscard]] std::optional<QString> unreadable(const QString &url) const;
 
     void evict(const QString &url);
     // Drops every result and abandons the work under way: nothing decrypted for the user before
@@ -84,6 +88,8 @@ private:
     LruMap<QByteArray> m_previews;
     QHash<QString, QFuture<std::optional<PhotoAnalysis>>> m_analysing;
     QHash<QString, QFuture<std::optional<QByteArray>>> m_previewing;
+    // Item URL → why its full file gives no picture. Only a few files are damaged: no limit.
+    QHash<QString, QString> m_unreadable;
     std::deque<std::shared_ptr<QPromise<void>>> m_waiters;
     int m_running = 0;
     // Bumped by clear: work that began before it keeps nothing it finds.

@@ -31,9 +31,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("supported");
-        for (const char *name : {"a.jpg", "a.JPEG", "a.png", "a.gif", "a.tiff", "a.tif", "a.mp4", "a.MOV"})
+        for (const char *name : {"a.jpg", "a.JPEG", "a.png", "a.gif", "a.tiff", "a.tif", "a.webp", "IMG.HEIC", "a.heif", "a.mp4", "a.MOV"})
             QTest::newRow(name) << QString(name) << true;
-        for (const char *name : {"notes.txt", "jpg", ".jpg", "a.", "a.heic", "a.jpg.zip"})
+        for (const char *name : {"notes.txt", "jpg", ".jpg", "a.", "a.avif", "a.jpg.zip"})
             QTest::newRow(name) << QString(name) << false;
     }
 
@@ -65,6 +65,13 @@ private slots:
         QTest::newRow("MP4") << "a.mp4" << QByteArray("\0\0\0\x20" "ftypisom\0\0\x02\0", 16).left(12) << "";
         QTest::newRow("QuickTime") << "a.MOV" << QByteArray("\0\0\0\x08" "wide\0\0\0\0", 12) << "";
         QTest::newRow("JPEG named .mp4") << "a.mp4" << jpeg << "the file is not an MP4 or QuickTime video, as its name says";
+        QTest::newRow("WebP") << "a.webp" << QByteArray("RIFF\x24\0\0\0WEBP", 12) << "";
+        QTest::newRow("RIFF of a sound named .webp") << "a.webp" << QByteArray("RIFF\x24\0\0\0WAVE", 12)
+                                                     << "the file is not a WebP picture, as its name says";
+        QTest::newRow("HEIC") << "IMG.HEIC" << QByteArray("\0\0\0\x18" "ftypheic", 12) << "";
+        QTest::newRow("HEIF") << "a.heif" << QByteArray("\0\0\0\x1C" "ftypmif1", 12) << "";
+        QTest::newRow("MP4 named .heic") << "a.heic" << QByteArray("\0\0\0\x20" "ftypisom", 12)
+                                         << "the file is not a HEIF picture, as its name says";
         QTest::newRow("too short for a box") << "a.mov" << QByteArray("\0\0\0", 3) << "the file is not an MP4 or QuickTime video, as its name says";
     }
 
@@ -154,6 +161,30 @@ private slots:
         QVERIFY(message->text.endsWith("so they were not added again.\n\none.jpg\ntwo.jpg"));
         report.renamings = {{"beach.jpg", "beach (2).jpg"}};
         QCOMPARE(ImportMessages::closing(report)->title, QString("One file was renamed"));
+    }
+
+    // A file stored without a picture is named with the reason, alone or after the failures.
+    void theClosingMessageNamesFilesAddedWithoutAPicture()
+    {
+        ImportReport report;
+        report.added = {"quelvio/data/x.jpg.enc.ttl"};
+        report.renamings = {{"beach.jpg", "beach (3).jpg"}};
+        report.unreadable = {{"cut.jpg", "the picture is cut short; the end of the file is missing"}};
+        std::optional<ImportMessage> message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("A file was added without a picture"));
+        QCOMPARE(message->text, QString("Quelvio could not make a picture of this file, so it shows as a placeholder; open it to see what is "
+                                        "known about it. The file is stored exactly as it was, so nothing of it is lost.\n\n"
+                                        "cut.jpg: the picture is cut short; the end of the file is missing"));
+        report.unreadable.append(std::pair<QString, QString>("huge.jpg", "the picture claims 60000 × 60000 pixels, more than the 100 million Quelvio opens"));
+        QCOMPARE(ImportMessages::closing(report)->title, QString("Some files were added without a picture"));
+
+        report.failures = {{"letter.jpg", "the file is not a JPEG picture, as its name says"}};
+        message = ImportMessages::closing(report);
+        QCOMPARE(message->title, QString("Some files were not added"));
+        QVERIFY(message->text.startsWith("letter.jpg: the file is not a JPEG picture, as its name says\n\nAdded without a picture. "
+                                         "Quelvio could not make a picture of these files, so each shows"));
+        QVERIFY(message->text.endsWith("\n\ncut.jpg: the picture is cut short; the end of the file is missing\n\n"
+                                       "huge.jpg: the picture claims 60000 × 60000 pixels, more than the 100 million Quelvio opens"));
     }
 
     void refusalsNameWhatWasRefused()

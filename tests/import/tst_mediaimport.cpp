@@ -311,14 +311,46 @@ private slots:
         const GrantTestPods::User user = GrantTestPods::createUser("importkinds", securityKey);
         LocalFiles files;
         MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportEntry cut = files.copy("truncated.jpg", "cut.jpg");
         const ImportReport report = runTask(importer.run({files.copy("empty.jpg", "empty.jpg"), files.text("letter.jpg"),
-                                                          files.copy("orientation-1.jpg", "clip.mp4"), files.copy("truncated.jpg", "cut.jpg")}),
+                                                          files.copy("orientation-1.jpg", "clip.mp4"), cut, files.copy("huge-header.jpg", "huge.jpg")}),
                                             60s);
         QCOMPARE(report.failures, (QList<std::pair<QString, QString>>{
                                       {"empty.jpg", "the file is empty"},
                                       {"letter.jpg", "the file is not a JPEG picture, as its name says"},
                                       {"clip.mp4", "the file is not an MP4 or QuickTime video, as its name says"}}));
-        QCOMPARE(listed(user).keys(), QStringList{"cut.jpg"});
+        QCOMPARE(listed(user).keys(), (QStringList{"cut.jpg", "huge.jpg"}));
+        // Kept, and the report says that they have no picture and why.
+        QCOMPARE(report.unreadable, (QList<std::pair<QString, QString>>{
+                                        {"cut.jpg", "the picture is cut short; the end of the file is missing"},
+                                        {"huge.jpg", "the picture claims 60000 × 60000 pixels, more than the 100 million Quelvio opens"}}));
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(runTask(openStorage(user)->readBytes(library["cut.jpg"])), bytesOf(cut));
+        QVERIFY(smallPicture(user, library["cut.jpg"]).isNull());
+    }
+
+    // A phone's HEIC and a WebP go in as photos: stored as they are, with small and large pictures,
+    // the HEIC dated by its EXIF.
+    void heicAndWebPGoInLikeAnyPhoto()
+    {
+        const GrantTestPods::User user = GrantTestPods::createUser("importformats", securityKey);
+        LocalFiles files;
+        const ImportEntry heic = files.copy("camera-portrait.heic", "IMG_0001.HEIC");
+        MediaImporter importer(openStorage(user), openStorage(user)->rootPath());
+        const ImportReport report = runTask(importer.run({heic, files.copy("quadrants.webp", "web.webp")}), 60s);
+        QVERIFY(report.failures.isEmpty());
+        QVERIFY(report.unreadable.isEmpty());
+        const QMap<QString, MediaItem> library = listed(user);
+        QCOMPARE(library.keys(), (QStringList{"IMG_0001.HEIC", "web.webp"}));
+        QVERIFY(library["IMG_0001.HEIC"].storedName().endsWith(".heic.enc.ttl"));
+        QCOMPARE(library["IMG_0001.HEIC"].taken()->toString(Qt::ISODate).left(19), QString("2021-05-03T14:22:10"));
+        QCOMPARE(library["web.webp"].taken(), std::optional<QDateTime>(changedAt));
+        QCOMPARE(runTask(openStorage(user)->readBytes(library["IMG_0001.HEIC"])), bytesOf(heic));
+        QCOMPARE(smallPicture(user, library["IMG_0001.HEIC"]).size(), QSize(400, 300));
+        QCOMPARE(smallPicture(user, library["IMG_0001.HEIC"], "large").size(), QSize(400, 300));
+        const QImage web = smallPicture(user, library["web.webp"]);
+        QCOMPARE(web.size(), QSize(64, 48));
+        QVERIFY(closeTo(web.pixelColor(8, 8), Qt::red));
     }
 
     // Pipes, devices and folders under a photo's name are refused unread, links followed: a pipe

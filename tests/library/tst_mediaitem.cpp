@@ -18,6 +18,9 @@ private slots:
         QTest::newRow("gif") << "a.gif" << "gif" << "MediaKind.photo" << "image/gif";
         QTest::newRow("tiff") << "a.tiff" << "tiff" << "MediaKind.photo" << "image/tiff";
         QTest::newRow("tif") << "a.TIF" << "tif" << "MediaKind.photo" << "image/tiff";
+        QTest::newRow("webp") << "a.WebP" << "webp" << "MediaKind.photo" << "image/webp";
+        QTest::newRow("heic") << "IMG_0001.HEIC" << "heic" << "MediaKind.photo" << "image/heic";
+        QTest::newRow("heif") << "a.heif" << "heif" << "MediaKind.photo" << "image/heif";
         QTest::newRow("mp4") << "clip.mp4" << "mp4" << "MediaKind.video" << "video/mp4";
         QTest::newRow("upper-case mov") << "clip.MOV" << "mov" << "MediaKind.video" << "video/quicktime";
         QTest::newRow("leading dot only") << ".jpg" << "" << "" << "application/octet-stream";

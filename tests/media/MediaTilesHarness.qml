@@ -13,6 +13,8 @@ ApplicationWindow {
     visible: true
 
     required property var items
+    // The item whose information a tile asked for.
+    property string infoUrl
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
@@ -33,6 +35,7 @@ ApplicationWindow {
             itemIndex: index
             width: 176
             height: 176
+            onInfoRequested: root.infoUrl = url
         }
     }
 }

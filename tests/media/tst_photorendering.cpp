@@ -104,6 +104,100 @@ private slots:
         verifyUprightQuadrants(small);
     }
 
+    // Phones' HEIC and the web's WebP render like any photo: upright, small and large pictures,
+    // the capture date and camera from their EXIF.
+    void everydayFormatsRenderUpright_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("WebP") << "quadrants.webp";
+        QTest::newRow("HEIC") << "quadrants.heic";
+    }
+
+    void everydayFormatsRenderUpright()
+    {
+        QFETCH(QString, file);
+        const std::optional<PhotoRenditions> renditions = PhotoRendering::renderPhoto(fixture(file), false);
+        QVERIFY(renditions);
+        QCOMPARE(renditions->metadata.width, std::optional<int>(64));
+        QCOMPARE(renditions->metadata.height, std::optional<int>(48));
+        QByteArray format;
+        verifyUprightQuadrants(decoded(renditions->small, &format));
+        QCOMPARE(format, QByteArray("jpeg"));
+        QVERIFY(renditions->large);
+        verifyUprightQuadrants(decoded(*renditions->large, &format));
+        QCOMPARE(format, QByteArray("jpeg"));
+        const std::optional<QByteArray> png = PhotoRendering::convertToPng(fixture(file));
+        QVERIFY(png);
+        verifyUprightQuadrants(decoded(*png));
+    }
+
+    // A WebP is turned by its EXIF orientation like a JPEG; a HEIF file only by its own boxes, so
+    // the orientation its EXIF repeats for other readers is not applied a second time.
+    void everydayFormatsCarryTheirCameraDetails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("WebP") << "camera-portrait.webp" << QSize(300, 400);
+        QTest::newRow("HEIC") << "camera-portrait.heic" << QSize(400, 300);
+    }
+
+    void everydayFormatsCarryTheirCameraDetails()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        const std::optional<PhotoRenditions> renditions = PhotoRendering::renderPhoto(fixture(file), false);
+        QVERIFY(renditions);
+        QCOMPARE(renditions->metadata.taken, std::optional<QDateTime>(QDateTime(QDate(2021, 5, 3), QTime(14, 22, 10))));
+        QCOMPARE(renditions->metadata.camera(), std::optional<QString>("Acme X100"));
+        QCOMPARE(QSize(*renditions->metadata.width, *renditions->metadata.height), size);
+        QCOMPARE(decoded(renditions->small).size(), size);
+    }
+
+    // A HEIF file is decoded in a helper process: a damaged file, a helper that crashes and a
+    // helper that is missing each give none with a reason, and this process goes on.
+    void heifDecodingFailuresStayInTheHelper_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("reason");
+        const QByteArray heic = fixture("camera-portrait.heic");
+        const QString damaged = "the picture in it is damaged and cannot be read";
+        QTest::newRow("cut short") << heic.left(heic.size() / 2) << QString() << damaged;
+        QTest::newRow("only its file-type box") << heic.left(24) << QString() << damaged;
+        // Its size box claims 20000 × 20000 pixels: refused before a pixel is decoded.
+        QByteArray huge = heic;
+        const qsizetype size = huge.indexOf("ispe") + 8;
+        huge.replace(size, 8, QByteArray::fromHex("00004E2000004E20"));
+        QTest::newRow("claims too many pixels") << huge << QString()
+                                                << "the picture claims 20000 × 20000 pixels, more than the 100 million Quelvio opens";
+        QTest::newRow("helper crashes") << heic << "#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n" << damaged;
+        QTest::newRow("helper hands over too little") << heic << "#!/bin/sh\ncat > /dev/null\nprintf 'QHEIF001\\100\\0\\0\\0\\60\\0\\0\\0abc'\n"
+                                                   << damaged;
+        QTest::newRow("helper missing") << heic << "-" << "Quelvio's HEIF decoder could not be started";
+    }
+
+    void heifDecodingFailuresStayInTheHelper()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, helper);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("helper");
+        if (helper == "-") {
+            qputenv("QUELVIO_HEIF_HELPER", path.toUtf8());
+        } else if (!helper.isEmpty()) {
+            QFile script(path);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(helper.toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            qputenv("QUELVIO_HEIF_HELPER", path.toUtf8());
+        }
+        const auto restore = qScopeGuard([] { qunsetenv("QUELVIO_HEIF_HELPER"); });
+        QString reason;
+        QVERIFY(!PhotoRendering::renderPhoto(bytes, false, &reason));
+        QTEST(reason, "reason");
+    }
+
     void sizes_data()
     {
         QTest::addColumn<QSize>("full");
@@ -196,6 +290,27 @@ private slots:
         QVERIFY(!PhotoRendering::convertToPng(bytes));
         QVERIFY(!PhotoRendering::analysePhoto(QByteArray("not a picture at all")));
         QVERIFY2(timer.elapsed() < 5000, "refusing a picture must not decode it");
+    }
+
+    // The import and the tile's placeholder tell the user why a file gave no picture.
+    void unreadablePicturesSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << fixture("truncated.jpg") << "the picture is cut short; the end of the file is missing";
+        QTest::newRow("zero bytes") << fixture("empty.jpg") << "the file is empty";
+        QTest::newRow("header claims 60000 x 60000")
+            << fixture("huge-header.jpg") << "the picture claims 60000 × 60000 pixels, more than the 100 million Quelvio opens";
+        QTest::newRow("JPEG start, then noise") << QByteArray("\xFF\xD8\xFF\xE0 no more of a JPEG than this")
+                                                << "the picture in it is damaged and cannot be read";
+    }
+
+    void unreadablePicturesSayWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QString reason;
+        QVERIFY(!PhotoRendering::renderPhoto(bytes, false, &reason));
+        QTEST(reason, "reason");
     }
 };
 

@@ -359,6 +359,33 @@ private slots:
         ThumbnailCache::instance().setStorage(nullptr);
     }
 
+    // The information of a photo kept without a picture says why, instead of "no camera
+    // information".
+    void infoOfAPhotoWithoutAPicture()
+    {
+        auto storage = MediaTestLibrary::openStorage(GrantTestPods::createUser("preview", securityKey));
+        ThumbnailCache::instance().setStorage(storage);
+        const MediaItem cut = store(*storage, "Cut short.jpg", fixture("truncated.jpg"));
+        if (!m_engine)
+            loadHarness();
+        preview()->open({cut}, cut);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openPlain"));
+        QTRY_VERIFY_WITH_TIMEOUT(preview()->status() != "loading", 30000);
+        QuelvioTest::clickNamed(m_window, "previewInfo");
+        QTRY_VERIFY_WITH_TIMEOUT(infoPopup()->property("opened").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!infoPopup()->property("info").value<MediaInfo *>()->reading(), 30000);
+        QTRY_VERIFY(named("infoUnreadable") && named("infoUnreadable")->isVisible());
+        QVERIFY(named("infoUnreadable")->property("text").toString().startsWith(
+            "Quelvio could not make a picture of this file: the picture is cut short; the end of the file is missing.\n\n"));
+        QVERIFY(!named("infoNoMetadata")->isVisible());
+        shoot("preview-info-without-picture.png");
+        QuelvioTest::clickNamed(m_window, "infoClose");
+        QTRY_VERIFY(!infoPopup()->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(dialog(), "close"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        ThumbnailCache::instance().setStorage(nullptr);
+    }
+
     void photosInThePod()
     {
         auto storage = MediaTestLibrary::openStorage(GrantTestPods::createUser("preview", securityKey));

@@ -196,10 +196,38 @@ private slots:
         } catch (const PodMediaException &failure) {
             QCOMPARE(failure.message(), QString("This TIFF file could not be decoded."));
         }
-        // A picture that cannot be decoded has no analysis, and is tried again next time.
+        // A picture that cannot be decoded has no analysis.
         const MediaItem empty = store(*storage, "Empty.jpg", fixture("empty.jpg"));
         QVERIFY(!runTask(cache.analyse(empty)));
         QVERIFY(!cache.cached(empty));
+    }
+
+    // A file that gives no picture is read once: every tile that shows it later learns why at
+    // once, until the item is evicted. A HEIC shows as PNG.
+    void aFileWithoutAPictureIsReadOnce()
+    {
+        const auto [user, storage] = signIn();
+        ThumbnailCache &cache = ThumbnailCache::instance();
+        const MediaItem cut = store(*storage, "Cut.jpg", fixture("truncated.jpg"));
+        QuelvioTest::FaultProxy proxy;
+        const int reads = proxy.addRule("GET", QUrl(cut.url()), QuelvioTest::Fault());
+        QVERIFY(!cache.unreadable(cut.url()));
+        QVERIFY(!runTask(cache.analyse(cut)));
+        QCOMPARE(cache.unreadable(cut.url()), std::optional<QString>("the picture is cut short; the end of the file is missing"));
+        QVERIFY(!runTask(cache.thumbnail(cut)));
+        QVERIFY(!runTask(cache.metadata(cut)));
+        QCOMPARE(proxy.seen(reads).size(), 1);
+        cache.evict(cut.url());
+        QVERIFY(!cache.unreadable(cut.url()));
+        QVERIFY(!runTask(cache.analyse(cut)));
+        QCOMPARE(proxy.seen(reads).size(), 2);
+
+        const MediaItem heic = store(*storage, "IMG_0001.HEIC", fixture("quadrants.heic"));
+        const QByteArray png = runTask(cache.original(heic));
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(png).size(), QSize(64, 48));
+        QCOMPARE(sizeOf(*runTask(cache.thumbnail(heic))), QSize(64, 48));
+        runTask(MediaRenditions::backfillsSettled());
     }
 
     // Six previews stay in memory; the seventh pushes out the one used longest ago.

@@ -152,8 +152,8 @@ private slots:
         QTest::addColumn<bool>("forFolder");
         QTest::addColumn<QString>("former");
         QTest::addColumn<QString>("message");
-        const QString extensions = "The name needs an extension Quelvio can display: .jpg, .jpeg, .png, .gif, .tiff, .tif for "
-                                   "photos, or .mp4, .mov for videos.";
+        const QString extensions = "The name needs an extension Quelvio can display: .jpg, .jpeg, .png, .gif, .tiff, .tif, .webp, "
+                                   ".heic, .heif for photos, or .mp4, .mov for videos.";
         QTest::newRow("fine") << "Beach.jpg" << false << QString() << QString();
         QTest::newRow("empty") << "   " << false << QString() << "The name cannot be empty.";
         QTest::newRow("leading space") << " a.jpg" << false << QString() << "The name cannot begin or end with a space.";

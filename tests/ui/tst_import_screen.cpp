@@ -228,6 +228,48 @@ private slots:
         screenshot("import-picked");
     }
 
+    // A damaged photo is kept and the report says so; its tile is a placeholder whose button opens
+    // its information with the reason. A phone's HEIC beside it shows its picture.
+    void aDamagedPhotoIsKeptAsAPlaceholder()
+    {
+        QVERIFY(QFile::copy(QUELVIO_MEDIA_FIXTURES "/truncated.jpg", m_files.filePath("cut.jpg")));
+        QVERIFY(QFile::copy(QUELVIO_MEDIA_FIXTURES "/camera-portrait.heic", m_files.filePath("IMG_0002.HEIC")));
+        const QList<QUrl> urls{QUrl::fromLocalFile(m_files.filePath("cut.jpg")), QUrl::fromLocalFile(m_files.filePath("IMG_0002.HEIC"))};
+        dragIn(urls);
+        drop(urls);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("importMessageText")), 60000);
+        QVERIFY(withProperty(m_window->contentItem(), "text", "A file was added without a picture"));
+        QVERIFY(item("importMessageText")->property("text").toString().endsWith("\n\ncut.jpg: the picture is cut short; the end of the file is missing"));
+        screenshot("import-without-picture");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+
+        const auto tileNamed = [this](const QString &name) -> QQuickItem * {
+            for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+                if (tile->property("name").toString() == name)
+                    return tile;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tileNamed("cut.jpg") && tileNamed("IMG_0002.HEIC"), 30000);
+        QQuickItem *placeholder = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((placeholder = findIn(tileNamed("cut.jpg"), "unreadablePlaceholder")) && placeholder->isVisible(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(findIn(tileNamed("IMG_0002.HEIC"), "thumbnailPicture")->property("status").toInt(), 1, 30000);
+        screenshot("import-tiles-without-picture");
+        QuelvioTest::clickWhenSettled(m_window, findIn(tileNamed("cut.jpg"), "unreadableInfo"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("infoUnreadable")), 30000);
+        screenshot("import-info-without-picture");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("infoUnreadable")), 10000);
+
+        // Chosen and opened with Enter, it shows its information too, not an empty preview.
+        const QRectF tile = sceneArea(tileNamed("cut.jpg"));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(int(tile.center().x()), int(tile.top() + 12)));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("infoUnreadable")), 30000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(item("infoUnreadable")), 10000);
+    }
+
     void cleanupTestCase()
     {
         m_engine.reset();

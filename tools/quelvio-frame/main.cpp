@@ -5,40 +5,23 @@
 // usage: quelvio-frame LONGEST_SIDE TIME_LIMIT_MS LOCAL_PATH
 // Exit status 0 with the picture, 1 with the reason on standard error when there is none.
 #include "FrameCapture.h"
+#include "HelperLimits.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 #include <clocale>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr rlim_t cpuSeconds = 60;
 
-void limit(int resource, rlim_t value)
-{
-    const rlimit bound{value, value};
-    setrlimit(resource, &bound);
-}
-
-int refuse(const char *reason)
-{
-    std::fprintf(stderr, "%s\n", reason);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-#if !defined(__has_feature) || !__has_feature(address_sanitizer)
-    // AddressSanitizer reserves far more address space than it uses.
-    limit(RLIMIT_AS, rlim_t(4) << 30);
-#endif
-    limit(RLIMIT_CPU, cpuSeconds);
-    limit(RLIMIT_CORE, 0);
+    HelperLimits::apply(cpuSeconds);
     // Image format plugins (JPEG) load through the application object.
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
@@ -56,14 +39,14 @@ int main(int argc, char **argv)
     try {
         frame = FrameCapture::capture(arguments[3], longestSide, std::chrono::milliseconds(limitMsecs));
     } catch (const FrameCapture::CaptureError &failure) {
-        return refuse(failure.what());
+        return HelperLimits::refuse(failure.what());
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!frame.save(&buffer, "JPEG", 92))
-        return refuse("the picture could not be encoded");
+        return HelperLimits::refuse("the picture could not be encoded");
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
-        return refuse("the picture could not be written out");
+        return HelperLimits::refuse("the picture could not be written out");
     return 0;
 }

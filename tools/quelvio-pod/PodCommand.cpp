@@ -209,8 +209,8 @@ QList<ImportEntry> importEntries(const QStringList &localPaths)
     return entries;
 }
 
-// Prints the stored path of each file added; the renamings, the files already there and the
-// failures to standard error; fails when any file was not added.
+// Prints the stored path of each file added; the renamings, the files already there, the files
+// added without a picture and the failures to standard error; fails when any file was not added.
 QCoro::Task<> importMedia(std::shared_ptr<PodMediaService> media, QStringList localPaths, QString folder)
 {
     const QList<ImportEntry> entries = importEntries(localPaths);
@@ -229,6 +229,8 @@ QCoro::Task<> importMedia(std::shared_ptr<PodMediaService> media, QStringList lo
         std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral("  →  ") + given));
     for (const QString &name : report.alreadyThere)
         std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": already in the folder")));
+    for (const auto &[name, reason] : report.unreadable)
+        std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": added without a picture, as ") + reason));
     for (const auto &[name, reason] : report.failures)
         std::fprintf(stderr, "%s\n", qPrintable(name + QStringLiteral(": ") + reason));
     if (!report.failures.isEmpty())

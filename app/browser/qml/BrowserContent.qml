@@ -20,6 +20,9 @@ Item {
     // A right click on a tile: the tile and the point in it.
     signal contextMenuRequested(Item tile, real x, real y)
 
+    // The information of the item at `url` (a tile without a picture).
+    signal infoRequested(string url)
+
     // A memory card of the timeline was activated: its photos open in the preview.
     signal memoryActivated(int memory)
 
@@ -78,6 +81,7 @@ Item {
             browserState: content.browserState
             tileExtent: content.viewPrefs.tileSide
             onContextMenuRequested: (tile, x, y) => content.contextMenuRequested(tile, x, y)
+            onInfoRequested: url => content.infoRequested(url)
         }
     }
 
@@ -102,6 +106,7 @@ Item {
                     onToggled: content.browserState.toggleAt(itemIndex)
                     onMenuRequested: (x, y) => content.contextMenuRequested(this, x, y)
                     onActivated: content.browserState.activate(itemIndex)
+                    onInfoRequested: content.infoRequested(url)
                     onFavouriteToggled: content.browserState.toggleFavourite(itemIndex)
                 }
             }

@@ -48,7 +48,12 @@ Page {
     // The one way in to the preview: a file of the page by its index (double click, Enter,
     // Space), a memory card, or an item by its address (the toolbar's Preview).
     function openPreview(pageIndex) {
-        previewDialog.openFrom(previewLinks.openPage(browserState, previewDialog.preview, pageIndex))
+        // A file without a picture has nothing to preview: what is known about it opens instead.
+        const withoutPicture = previewLinks.withoutPictureAt(browserState, pageIndex)
+        if (withoutPicture.length > 0)
+            openInfo(withoutPicture)
+        else
+            previewDialog.openFrom(previewLinks.openPage(browserState, previewDialog.preview, pageIndex))
     }
     function openPreviewOf(url) {
         previewDialog.openFrom(previewLinks.openUrl(browserState, previewDialog.preview, url))
@@ -213,6 +218,7 @@ Page {
             viewPrefs: browser.models.viewPrefs
             albumFlows: albumFlows
             albumProblem: browser.models.albums.error
+            onInfoRequested: url => browser.openInfo(url)
             onMemoryActivated: memory => browser.openMemory(memory)
             onContextMenuRequested: (tile, x, y) => browser.openContextMenu(tile, x, y)
 
@@ -262,7 +268,7 @@ Page {
             objectName: "importFilePicker"
             title: "Add photos and videos"
             fileMode: FileDialog.OpenFiles
-            nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.mp4 *.mov)"]
+            nameFilters: ["Photos and videos (*.jpg *.jpeg *.png *.gif *.tiff *.tif *.webp *.heic *.heif *.mp4 *.mov)"]
             onAccepted: actions.addFiles(selectedFiles)
         }
     }

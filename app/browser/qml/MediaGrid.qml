@@ -29,6 +29,8 @@ GridView {
     model: browserState.pageItems
 
     signal contextMenuRequested(Item tile, real x, real y)
+    // The information of the item at `url` (a tile without a picture).
+    signal infoRequested(string url)
 
     // The page indexes of the tiles a rectangle of the view (in its own coordinates) touches.
     function indexesIn(x0, y0, x1, y1) {
@@ -103,6 +105,7 @@ GridView {
         onToggled: grid.browserState.toggleAt(index)
         onMenuRequested: (x, y) => grid.contextMenuRequested(this, x, y)
         onActivated: grid.browserState.activate(index)
+        onInfoRequested: grid.infoRequested(url)
         onFavouriteToggled: grid.browserState.toggleFavourite(index)
     }
 }

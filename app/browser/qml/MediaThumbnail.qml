@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtQuick.Window
 import Quelvio.Ui
 import Quelvio.Preview
@@ -11,9 +12,19 @@ Item {
 
     property string url
     property string kind
+    // Why the file gives no picture (damaged, cut short, too large), once its picture failed.
+    property string unreadable: ""
+    // Room for the placeholder's words and button (not in the list's small squares).
+    readonly property bool roomy: width >= 96 && height >= 96
+
+    // The placeholder's button: what is known about the file.
+    signal infoRequested()
 
     // Registered while on screen, so the preview can grow out of this tile.
-    onUrlChanged: OnScreenThumbnails.enter(thumbnail, url)
+    onUrlChanged: {
+        OnScreenThumbnails.enter(thumbnail, url)
+        unreadable = ""
+    }
     Component.onCompleted: OnScreenThumbnails.enter(thumbnail, url)
     Component.onDestruction: OnScreenThumbnails.leave(thumbnail)
 
@@ -34,7 +45,12 @@ Item {
         objectName: "thumbnailPicture"
         anchors.fill: parent
         visible: status === Image.Ready
-        onStatusChanged: if (status === Image.Ready) former.source = source
+        onStatusChanged: {
+            if (status === Image.Ready)
+                former.source = source
+            thumbnail.unreadable = status === Image.Error && thumbnail.kind === "photo"
+                    ? UnreadablePictures.reasonOf(thumbnail.url) : ""
+        }
         source: thumbnail.url.length > 0 && thumbnail.kind.length > 0
                 ? "image://thumbnails/" + encodeURIComponent(thumbnail.url) : ""
         // Requested in steps of 64 pixels so a resize does not decode again for every pixel.
@@ -55,8 +71,50 @@ Item {
 
     Glyph {
         anchors.fill: parent
-        visible: picture.status !== Image.Ready && (thumbnail.kind === "video" || picture.status === Image.Error)
+        visible: picture.status !== Image.Ready && thumbnail.unreadable.length === 0
+                 && (thumbnail.kind === "video" || picture.status === Image.Error)
         name: thumbnail.kind === "video" ? "movie" : "broken_image"
         color: thumbnail.kind === "video" ? Theme.secondary : Theme.outline
+    }
+
+    // A file kept although no picture could be made of it: it says so and leads to its information.
+    Rectangle {
+        objectName: "unreadablePlaceholder"
+        anchors.fill: parent
+        visible: thumbnail.unreadable.length > 0
+        color: Theme.surfaceContainer
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 4
+            MaterialIcon {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                name: "broken_image"
+                size: Math.max(16, Math.min(width, height, 48))
+                color: Theme.outline
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: thumbnail.roomy
+                text: "No picture: the file is damaged or too large"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.surfaceTextVariant
+            }
+            Button {
+                objectName: "unreadableInfo"
+                Layout.alignment: Qt.AlignHCenter
+                visible: thumbnail.roomy
+                flat: true
+                text: "Get Info"
+                font.pixelSize: 12
+                onClicked: thumbnail.infoRequested()
+            }
+        }
     }
 }

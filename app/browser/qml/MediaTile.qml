@@ -25,6 +25,8 @@ Rectangle {
     signal toggled()
     signal menuRequested(real x, real y)
     signal activated()
+    // A file without a picture opens its information instead of the preview.
+    signal infoRequested()
     signal favouriteToggled()
 
     readonly property bool hovered: hover.hovered
@@ -39,10 +41,12 @@ Rectangle {
     Accessible.name: name
 
     MediaThumbnail {
+        id: thumbnail
         anchors.fill: parent
         visible: !tile.isFolder
         url: tile.url
         kind: tile.kind
+        onInfoRequested: tile.infoRequested()
     }
 
     Rectangle {
@@ -141,7 +145,7 @@ Rectangle {
             else
                 tile.tapped((mouse.modifiers & Qt.ShiftModifier) !== 0)
         }
-        onDoubleClicked: tile.activated()
+        onDoubleClicked: thumbnail.unreadable.length > 0 ? tile.infoRequested() : tile.activated()
     }
 
     MarkdownToolTip {

@@ -21,6 +21,7 @@ void MediaInfo::show(const MediaItem &item, const QString &rootPath)
     m_item = item;
     m_rows = storageRowsOf(item, rootPath);
     m_metadata.reset();
+    m_unreadable.clear();
     m_reading = item.isPhoto() && !item.isFolder();
     emit changed();
     if (m_reading)
@@ -40,6 +41,7 @@ QCoro::Task<> MediaInfo::readMetadata(MediaItem item, quint64 generation)
     std::optional<PhotoMetadata> metadata = co_await reading;
     if (!self || generation != m_generation)
         co_return;
+    m_unreadable = ThumbnailCache::instance().unreadable(item.url()).value_or(QString());
     setMetadata(std::move(metadata));
 }
 

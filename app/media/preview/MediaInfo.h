@@ -26,6 +26,8 @@ class MediaInfo : public QObject {
     Q_PROPERTY(bool reading READ reading NOTIFY changed)
     Q_PROPERTY(QVariantList photoRows READ photoRows NOTIFY changed)
     Q_PROPERTY(QString details READ details NOTIFY changed)
+    // Why the photo's file gives no picture; empty when it does or was not read.
+    Q_PROPERTY(QString unreadable READ unreadable NOTIFY changed)
 public:
     struct Row {
         QString label;
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] QString sectionTitle() const;
     [[nodiscard]] QVariantList rows() const { return toVariant(m_rows); }
     [[nodiscard]] bool reading() const { return m_reading; }
+    [[nodiscard]] QString unreadable() const { return m_unreadable; }
     [[nodiscard]] QVariantList photoRows() const { return toVariant(photoSection()); }
     // The text "Copy details" puts on the clipboard.
     [[nodiscard]] QString details() const;
@@ -75,5 +78,6 @@ private:
     QList<Row> m_rows;
     bool m_reading = false;
     std::optional<PhotoMetadata> m_metadata;
+    QString m_unreadable;
     quint64 m_generation = 0;
 };

@@ -122,9 +122,21 @@ ModalDialog {
                 objectName: "infoNoMetadata"
                 Layout.fillWidth: true
                 visible: dialog.info.isPhoto && !dialog.info.reading && dialog.info.photoRows.length === 0
+                         && dialog.info.unreadable.length === 0
                 text: "This photo carries no camera or location information."
                 wrapMode: Text.Wrap
                 color: Theme.surfaceTextVariant
+            }
+            Label {
+                objectName: "infoUnreadable"
+                Layout.topMargin: 8
+                Layout.fillWidth: true
+                visible: dialog.info.isPhoto && !dialog.info.reading && dialog.info.unreadable.length > 0
+                text: "Quelvio could not make a picture of this file: " + dialog.info.unreadable
+                      + ".\n\nThe file is stored exactly as it was added. Download the original to open it with another program."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.error
             }
         }
     }
