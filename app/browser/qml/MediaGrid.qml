@@ -50,9 +50,13 @@ GridView {
         return found
     }
 
+    // Over the part of the content in view, so it keeps the view's own coordinates.
     RubberBand {
-        parent: grid
-        anchors.fill: parent
+        parent: grid.contentItem
+        x: grid.contentX
+        y: grid.contentY
+        width: grid.width
+        height: grid.height
         indexesIn: grid.indexesIn
         onBandMoved: (indexes, keep) => grid.browserState.selectIndexes(indexes, keep)
         onBackgroundClicked: grid.browserState.clearSelection()

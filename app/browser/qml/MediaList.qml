@@ -32,9 +32,13 @@ ListView {
         return found
     }
 
+    // Over the part of the content in view, so it keeps the view's own coordinates.
     RubberBand {
-        parent: list
-        anchors.fill: parent
+        parent: list.contentItem
+        x: list.contentX
+        y: list.contentY
+        width: list.width
+        height: list.height
         indexesIn: list.indexesIn
         onBandMoved: (indexes, keep) => list.browserState.selectIndexes(indexes, keep)
         onBackgroundClicked: list.browserState.clearSelection()

@@ -1,8 +1,9 @@
 import QtQuick
 
 // The background of a view of tiles or rows: a click clears the selection, a drag draws a band
-// and selects every item it touches (with Ctrl, added to what was selected). Fill the area the
-// band is drawn in; indexesIn(x0, y0, x1, y1) gives the items a rectangle of it touches.
+// and selects every item it touches (with Ctrl, added to what was selected). It belongs in the
+// content item of a Flickable, under the delegates: below the Flickable itself it would never see
+// a press. indexesIn(x0, y0, x1, y1) gives the items a rectangle of the band's area touches.
 MouseArea {
     id: band
     objectName: "rubberBand"
@@ -29,8 +30,8 @@ MouseArea {
             return
         moved = true
         drawing = true
-        bandRect.x = Math.min(start.x, mouse.x)
-        bandRect.y = Math.min(start.y, mouse.y)
+        bandRect.x = band.x + Math.min(start.x, mouse.x)
+        bandRect.y = band.y + Math.min(start.y, mouse.y)
         bandRect.width = Math.abs(mouse.x - start.x)
         bandRect.height = Math.abs(mouse.y - start.y)
         band.bandMoved(band.indexesIn(start.x, start.y, mouse.x, mouse.y), (mouse.modifiers & Qt.ControlModifier) !== 0)
