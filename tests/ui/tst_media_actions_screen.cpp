@@ -592,20 +592,27 @@ private slots:
         const auto rows = [this] {
             QSet<int> tops;
             for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i)
-                tops.insert(int(sceneArea(tile).top()));
+                tops.insert(int(tile->y()));
             return int(tops.size());
         };
         m_window->resize(600, wide.height());
         QTRY_VERIFY_WITH_TIMEOUT(rows() >= 2, podMs);
         const auto top = [this] {
-            return sceneArea(item("mediaTile_" + QString::number(state()->property("currentIndex").toInt()))).top();
+            return item("mediaTile_" + QString::number(state()->property("currentIndex").toInt()))->y();
         };
-        // A tile of the row above the last one.
+        // A tile of the row above the last one, once the narrower layout has settled.
         QMap<qreal, int> rowStarts;
-        for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
-            if (!rowStarts.contains(sceneArea(tile).top()))
-                rowStarts.insert(sceneArea(tile).top(), i);
-        }
+        const auto settled = [&] {
+            QMap<qreal, int> now;
+            for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+                if (!now.contains(tile->y()))
+                    now.insert(tile->y(), i);
+            }
+            const bool still = now == rowStarts;
+            rowStarts = now;
+            return still;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), podMs);
         const int start = std::prev(rowStarts.cend(), 2).value();
         clickTile(start);
         QTRY_COMPARE(state()->property("currentIndex").toInt(), start);
