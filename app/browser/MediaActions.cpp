@@ -317,6 +317,54 @@ QCoro::Task<QStringList> MediaActions::deleted(QList<MediaItem> items)
     co_return QStringList{QStringLiteral("Some items could not be deleted"), failures.join(QStringLiteral("\n\n"))};
 }
 
+void MediaActions::moveSelected(const QString &folder, const QJSValue &done)
+{
+    if (m_state && !m_state->selectedItems().isEmpty() && !folder.isEmpty())
+        finish(moved(m_state->selectedItems(), folder), done);
+}
+
+QCoro::Task<QStringList> MediaActions::moved(QList<MediaItem> items, QString folder)
+{
+    QPointer<MediaActions> self(this);
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            self->setWorking({});
+    });
+    QCoro::Task<bool> asking = unlocked();
+    if (!co_await asking || !self)
+        co_return QStringList();
+    std::unique_ptr<PodMediaOps> operations = ops();
+    if (!operations)
+        co_return QStringList();
+    QStringList failures;
+    int done = 0;
+    int failed = 0;
+    for (const MediaItem &item : std::as_const(items)) {
+        if (!self)
+            co_return QStringList();
+        setWorking(items.size() == 1 ? QStringLiteral("Moving ") + quoted(item.name()) + QStringLiteral("...")
+                                     : QStringLiteral("Moving %1 of %2...").arg(done + 1).arg(items.size()));
+        // Grants that could not follow the item: it moved, but the people it was shared with lost it.
+        QStringList grants;
+        try {
+            QCoro::Task<QMap<QString, QString>> moving = operations->moveInto(item, folder, &grants);
+            co_await moving;
+            ThumbnailCache::instance().evict(item.url());
+        } catch (...) {
+            failures.append(item.name() + QStringLiteral(": ") + failureText(std::current_exception()));
+            ++failed;
+        }
+        failures.append(grants);
+        ++done;
+    }
+    if (failures.isEmpty())
+        co_return QStringList();
+    const QString title = failed == 0                ? QStringLiteral("Moved, but not shared as before")
+                          : items.size() == 1 ? QStringLiteral("Could not move ") + quoted(items.constFirst().name())
+                                              : QStringLiteral("Some items could not be moved");
+    co_return QStringList{title, failures.join(QStringLiteral("\n\n"))};
+}
+
 void MediaActions::download(const QVariant &items)
 {
     if (!m_state || m_downloading)

@@ -68,6 +68,8 @@ public:
     // { title, message } of the question asked before deleting the selection; empty when none.
     Q_INVOKABLE QVariantMap deleteQuestion() const;
     Q_INVOKABLE void deleteSelected(const QJSValue &done);
+    // The selection into the library folder, item by item, saying how far it has got.
+    Q_INVOKABLE void moveSelected(const QString &folder, const QJSValue &done);
     // The originals of the items (an address, a list of addresses, or the selection when empty),
     // each saved where the user says; a folder with everything inside it.
     Q_INVOKABLE void download(const QVariant &items = {});
@@ -93,6 +95,7 @@ private:
     QCoro::Task<QStringList> renamed(MediaItem item, QString newName);
     QCoro::Task<QStringList> duplicated(QList<MediaItem> files);
     QCoro::Task<QStringList> deleted(QList<MediaItem> items);
+    QCoro::Task<QStringList> moved(QList<MediaItem> items, QString folder);
     QCoro::Task<> downloaded(QList<MediaItem> items);
     void reloadAfterChange();
 

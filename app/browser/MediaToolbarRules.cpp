@@ -34,14 +34,17 @@ QStringList moreMenu(const Selection &s)
     const int f = s.selectedFiles;
     const bool one = n == 1;
     const bool duplicate = f > 0 && !s.anyShared;
+    const bool move = n > 0 && !s.anyShared;
     QStringList shown;
     if (duplicate)
         shown.append(QStringLiteral("duplicate"));
     if (one && n > 0 && !s.anyShared)
         shown.append(QStringLiteral("rename"));
+    if (move)
+        shown.append(QStringLiteral("move"));
     if (f > 0 && one)
         shown.append(QStringLiteral("info"));
-    if (duplicate || (one && (f > 0 || !s.anyShared)))
+    if (duplicate || move || (one && f > 0))
         shown.append(QStringLiteral("divider"));
     shown.append(QStringLiteral("refresh"));
     return shown;

@@ -20,7 +20,7 @@ struct Selection {
 // In toolbar order: "add", "newAlbum", "favourite", "addToAlbum", "preview", "download", "share",
 // "delete", "removeFromAlbum", "multiSelect", "sort", "view", "more".
 [[nodiscard]] QStringList toolbar(const Selection &selection);
-// In menu order: "duplicate", "rename", "info", "divider", "refresh".
+// In menu order: "duplicate", "rename", "move", "info", "divider", "refresh".
 [[nodiscard]] QStringList moreMenu(const Selection &selection);
 
 } // namespace MediaToolbarRules

@@ -85,6 +85,8 @@ QString description(const QString &control, const Facts &facts)
                                                      "`name_copy_1`, `name_copy_2` and so on when that is taken. A copy starts with no heart and "
                                                      "in no album.")},
         {QStringLiteral("rename"), QStringLiteral("Give the selected item a new name. It keeps its heart and its place in every album.")},
+        {QStringLiteral("move"), QStringLiteral("Put the selected items into another folder of your library. They keep their hearts and "
+                                                "their places in every album.")},
         {QStringLiteral("info"), QStringLiteral("Show everything known about the selected item: its size, when it was added, how big the picture "
                                                 "is, which camera took it and where.")},
         {QStringLiteral("refresh"), QStringLiteral("Read the album, your favourites and your albums from your Pod again.")},

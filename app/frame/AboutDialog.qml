@@ -42,7 +42,9 @@ ModalDialog {
         ["Escape", "Select nothing"],
         ["F2", "Rename"],
         ["Ctrl+D", "Duplicate"],
+        ["Ctrl+M", "Move to another folder"],
         ["Ctrl+S", "Download"],
+        ["Ctrl++, Ctrl+-", "Bigger or smaller tiles"],
         ["Delete", "Delete"],
         ["Right-click", "The commands for what is under the pointer"]
     ]

@@ -11,6 +11,7 @@
 #include "pod/keys/PodFiles.h"
 #include "pod/resources/PodPaths.h"
 #include "pod/resources/PodResources.h"
+#include "storage/LibraryFolders.h"
 #include "storage/MediaEnvelope.h"
 #include "storage/MediaNames.h"
 #include "storage/PodMediaService.h"
@@ -100,6 +101,29 @@ QCoro::Task<QMap<QString, QString>> PodMediaOps::rename(MediaItem item, QString 
     QCoro::Task<QString> moving = m_moves.moveFile(item, parent, newName);
     const QString to = co_await moving;
     co_return QMap<QString, QString>{{item.path(), to}};
+}
+
+QCoro::Task<QMap<QString, QString>> PodMediaOps::moveInto(MediaItem item, QString folder, QStringList *failures)
+{
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    refuseShared(item, QStringLiteral("move"));
+    if (const std::optional<QString> refused = LibraryFolders::importRefusal(folder))
+        throw PodMediaException(*refused);
+    if (parentOf(item.path()) == folder)
+        throw PodMediaException(QStringLiteral("%1 is already in that folder.").arg(quoted(item.name())));
+    if (item.isFolder() && (folder == item.path() || folder.startsWith(item.path() + u'/')))
+        throw PodMediaException(QStringLiteral("%1 cannot be moved into itself.").arg(quoted(item.name())));
+    QCoro::Task<> settling = settled();
+    co_await settling;
+    QCoro::Task<QSet<QString>> listing = item.isFolder() ? folderNamesIn(folder) : namesIn(folder);
+    const QString name = MediaOpNames::freeName(item.name(), co_await listing);
+    if (item.isFolder()) {
+        QCoro::Task<QMap<QString, QString>> moving = m_moves.moveFolder(item, folder, name, failures);
+        co_return co_await moving;
+    }
+    QCoro::Task<QString> moving = m_moves.moveFile(item, folder, name, failures);
+    co_return QMap<QString, QString>{{item.path(), co_await moving}};
 }
 
 QCoro::Task<QMap<QString, QString>> PodMediaOps::duplicateAll(QList<MediaItem> files)

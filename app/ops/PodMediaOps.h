@@ -31,6 +31,10 @@ public:
     // Former path → new path of what changed its stored path (a folder under a random name
     // keeps its own). Refuses items shared by others and names taken in the folder.
     QCoro::Task<QMap<QString, QString>> rename(MediaItem item, QString newName);
+    // The item moved into another folder of the library, under a name free there; every former
+    // path with its new one. Refuses items shared by others, the folder the item is in, and a
+    // folder's own insides. Failures of carrying grants are added to `failures`.
+    QCoro::Task<QMap<QString, QString>> moveInto(MediaItem item, QString folder, QStringList *failures = nullptr);
     // Each file's path → its copy's path; folders are skipped.
     QCoro::Task<QMap<QString, QString>> duplicateAll(QList<MediaItem> files);
     // The items (of that folder) by stored name; the failures by stored name. The keys of the

@@ -2,6 +2,7 @@
 
 #include "core/SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -90,6 +91,12 @@ void ViewPrefs::setSortOption(MediaSortOption option)
 void ViewPrefs::setTileSize(MediaTileSize size)
 {
     change(m_tileSize, size, tileSizeKey, QLatin1StringView(tileSizeNames[size_t(size)]));
+}
+
+void ViewPrefs::stepTileSize(int step)
+{
+    const int last = int(tileSizeNames.size()) - 1;
+    setTileSize(MediaTileSize(std::clamp(int(m_tileSize) + (step > 0 ? 1 : step < 0 ? -1 : 0), 0, last)));
 }
 
 void ViewPrefs::setItemsPerPage(int count)

@@ -47,6 +47,8 @@ public:
     void setViewModeName(const QString &name);
     void setSortOptionName(const QString &name);
     void setTileSizeName(const QString &name);
+    // One size bigger (step > 0) or smaller, staying within the sizes there are.
+    Q_INVOKABLE void stepTileSize(int step);
 
 signals:
     void changed();

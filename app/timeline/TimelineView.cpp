@@ -3,7 +3,9 @@
 #include "library/Formatting.h"
 #include "timeline/ScrubberMarks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace TimelineMetrics;
@@ -140,13 +142,79 @@ void TimelineView::repack()
     updateWindow();
 }
 
+std::vector<TimelineView::TileSpot> TimelineView::tilesOf(size_t line) const
+{
+    std::vector<TileSpot> spots;
+    if (!m_content || line >= m_layout.lines.size() || m_layout.lines[line].isMemories)
+        return spots;
+    const QList<qsizetype> &firstIndexes = m_content->firstIndexes();
+    const TimelineLine &at = m_layout.lines[line];
+    const double t = m_layout.tileSize;
+    for (const TimelinePlacement &placement : m_layout.placementsOf(at)) {
+        const double x = sideMargin + placement.x;
+        const double y = at.offset + (placement.showsHeading ? headingHeight : 0);
+        const qsizetype first = firstIndexes[placement.group] + placement.start;
+        for (qsizetype k = 0; k < placement.count; ++k)
+            spots.push_back({first + k, x + double(k) * (t + tileGap), y});
+    }
+    return spots;
+}
+
+QList<int> TimelineView::indexesIn(qreal x0, qreal y0, qreal x1, qreal y1) const
+{
+    QList<int> found;
+    const double left = std::min(x0, x1), right = std::max(x0, x1);
+    const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+    const double t = m_layout.tileSize;
+    for (size_t i = size_t(::lineAt(m_layout, top)); i < m_layout.lines.size() && m_layout.lines[i].offset <= bottom; ++i) {
+        for (const TileSpot &tile : tilesOf(i)) {
+            if (tile.x <= right && tile.x + t >= left && tile.y <= bottom && tile.y + t >= top)
+                found.append(int(tile.index));
+        }
+    }
+    return found;
+}
+
+int TimelineView::indexBeside(int index, int lines) const
+{
+    std::optional<size_t> from;
+    double centre = 0;
+    for (size_t i = 0; i < m_layout.lines.size() && !from; ++i) {
+        for (const TileSpot &tile : tilesOf(i)) {
+            if (tile.index == index) {
+                from = i;
+                centre = tile.x;
+                break;
+            }
+        }
+    }
+    if (!from || lines == 0)
+        return index;
+    const qsizetype wanted = qsizetype(*from) + lines;
+    if (wanted < 0 || size_t(wanted) >= m_layout.lines.size())
+        return index;
+    std::vector<TileSpot> there = tilesOf(size_t(wanted));
+    // The memories line holds no tiles: the line beyond it.
+    if (there.empty()) {
+        const qsizetype further = wanted + (lines > 0 ? 1 : -1);
+        if (further < 0 || size_t(further) >= m_layout.lines.size())
+            return index;
+        there = tilesOf(size_t(further));
+        if (there.empty())
+            return index;
+    }
+    const auto nearest = std::min_element(there.cbegin(), there.cend(), [centre](const TileSpot &a, const TileSpot &b) {
+        return std::abs(a.x - centre) < std::abs(b.x - centre);
+    });
+    return int(nearest->index);
+}
+
 void TimelineView::updateWindow()
 {
     std::vector<SlotEntry> tiles, headings;
     bool memoriesShown = false;
     const bool ready = m_content && m_tiles.itemModel() && m_viewportHeight > 0 && !m_layout.lines.empty();
     if (ready) {
-        const QList<qsizetype> &firstIndexes = m_content->firstIndexes();
         const double t = m_layout.tileSize;
         const double bottom = m_viewportY + m_viewportHeight;
         for (size_t i = size_t(lineAt(m_viewportY)); i < m_layout.lines.size() && m_layout.lines[i].offset < bottom; ++i) {
@@ -158,14 +226,11 @@ void TimelineView::updateWindow()
                 continue;
             }
             for (const TimelinePlacement &placement : m_layout.placementsOf(line)) {
-                const double x = sideMargin + placement.x;
                 if (placement.showsHeading)
-                    headings.push_back({placement.group, x, line.offset, placement.width});
-                const double y = line.offset + (placement.showsHeading ? headingHeight : 0);
-                const qsizetype first = firstIndexes[placement.group] + placement.start;
-                for (qsizetype k = 0; k < placement.count; ++k)
-                    tiles.push_back({first + k, x + double(k) * (t + tileGap), y, t});
+                    headings.push_back({placement.group, sideMargin + placement.x, line.offset, placement.width});
             }
+            for (const TileSpot &tile : tilesOf(i))
+                tiles.push_back({tile.index, tile.x, tile.y, t});
         }
     }
     m_tiles.show(tiles);

@@ -77,6 +77,11 @@ public:
     Q_INVOKABLE int monthAt(qreal contentPosition) const;
     Q_INVOKABLE qreal monthOffset(int month) const;
     Q_INVOKABLE QString monthLabel(int month) const;
+    // The item indexes of the tiles a rectangle of the content touches, in order.
+    Q_INVOKABLE QList<int> indexesIn(qreal x0, qreal y0, qreal x1, qreal y1) const;
+    // The item of the tile nearest below (lines > 0) or above the item's tile, that many lines
+    // away; the item itself when there is no such line.
+    Q_INVOKABLE int indexBeside(int index, int lines) const;
 
 signals:
     void contentChanged();
@@ -92,6 +97,12 @@ private:
     void repack();
     void updateWindow();
     [[nodiscard]] double headingWidth(qsizetype group);
+    struct TileSpot {
+        qsizetype index = 0;
+        double x = 0;
+        double y = 0;
+    };
+    [[nodiscard]] std::vector<TileSpot> tilesOf(size_t line) const;
 
     QPointer<TimelineContent> m_content;
     qreal m_layoutWidth = 0;

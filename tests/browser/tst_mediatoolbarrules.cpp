@@ -20,25 +20,28 @@ private slots:
         QTest::newRow("one file")
             << Selection{LibrarySection::Library, 1, 1}
             << QStringList{"add", "favourite", "addToAlbum", "preview", "download", "share", "delete"} + tail
-            << QStringList{"duplicate", "rename", "info", "divider", "refresh"};
+            << QStringList{"duplicate", "rename", "move", "info", "divider", "refresh"};
         QTest::newRow("one folder")
             << Selection{LibrarySection::Library, 1, 0} << QStringList{"add", "share", "delete"} + tail
-            << QStringList{"rename", "divider", "refresh"};
+            << QStringList{"rename", "move", "divider", "refresh"};
         QTest::newRow("a file and a folder")
             << Selection{LibrarySection::Library, 2, 1}
             << QStringList{"add", "favourite", "addToAlbum", "download", "delete"} + tail
-            << QStringList{"duplicate", "divider", "refresh"};
+            << QStringList{"duplicate", "move", "divider", "refresh"};
         QTest::newRow("one shared file")
             << Selection{LibrarySection::Library, 1, 1, true}
             << QStringList{"add", "favourite", "addToAlbum", "preview", "download", "delete"} + tail
             << QStringList{"info", "divider", "refresh"};
+        // What others share is neither renamed nor moved.
+        QTest::newRow("one shared folder")
+            << Selection{LibrarySection::Library, 1, 0, true} << QStringList{"add", "delete"} + tail << QStringList{"refresh"};
         QTest::newRow("two files, one shared")
             << Selection{LibrarySection::Library, 2, 2, true}
             << QStringList{"add", "favourite", "addToAlbum", "download", "delete"} + tail << QStringList{"refresh"};
         QTest::newRow("album with files to remove, sorted")
             << Selection{LibrarySection::Albums, 2, 2, false, true, true}
             << QStringList{"newAlbum", "favourite", "addToAlbum", "download", "share", "delete", "removeFromAlbum", "multiSelect", "sort", "view", "more"}
-            << QStringList{"duplicate", "divider", "refresh"};
+            << QStringList{"duplicate", "move", "divider", "refresh"};
         QTest::newRow("favourites, nothing selected, sorted")
             << Selection{LibrarySection::Favourites, 0, 0, false, false, true} << QStringList{"multiSelect", "sort", "view", "more"}
             << QStringList{"refresh"};

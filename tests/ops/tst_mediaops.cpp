@@ -246,6 +246,47 @@ private slots:
         Q_UNUSED(good);
     }
 
+    // Moving into a folder gives a name free there; the folder the item is in, a folder's own
+    // insides and a folder Quelvio keeps for itself are refused, and the item stays where it was.
+    void moveIntoTakesAFreeNameAndRefusesItsOwnPlaces()
+    {
+        auto media = openStorage(m_user);
+        const MediaItem from = folderIn(media, root(), "move from");
+        const MediaItem to = folderIn(media, root(), "move to");
+        const MediaItem photo = put(media, from.path(), "same.jpg");
+        put(media, to.path(), "same.jpg");
+        const MediaItem inner = folderIn(media, from.path(), "inner");
+        PodMediaOps ops(media);
+
+        const struct {
+            MediaItem item;
+            QString folder;
+            QString refusal;
+        } refused[] = {
+            {photo, from.path(), "\"same.jpg\" is already in that folder."},
+            {from, from.path(), "\"move from\" cannot be moved into itself."},
+            {from, inner.path(), "\"move from\" cannot be moved into itself."},
+            {photo, root() + "/albums", "is a folder Quelvio keeps for itself"},
+            {photo, root() + "/.renditions", "is a folder Quelvio keeps for itself"},
+        };
+        for (const auto &row : refused) {
+            try {
+                runTask(ops.moveInto(row.item, row.folder));
+                QFAIL(qPrintable("moved into " + row.folder));
+            } catch (const QuelvioError &error) {
+                QVERIFY2(error.message().contains(row.refusal), qPrintable(error.message()));
+            }
+        }
+        QCOMPARE(listed(m_user, from.path()).keys(), (QStringList{"inner", "same.jpg"}));
+
+        const QMap<QString, QString> moves = runTask(ops.moveInto(photo, to.path() + "/"));
+        const QMap<QString, MediaItem> there = listed(m_user, to.path());
+        QCOMPARE(there.keys(), (QStringList{"same (2).jpg", "same.jpg"}));
+        QCOMPARE(moves.value(photo.path()), there.value("same (2).jpg").path());
+        QCOMPARE(runTask(openStorage(m_user)->readBytes(there.value("same (2).jpg"))), photoBytes("same.jpg"));
+        QCOMPARE(listed(m_user, from.path()).keys(), QStringList{"inner"});
+    }
+
     void duplicatesAreNamedAfterTheOriginal()
     {
         auto media = openStorage(m_user);

@@ -56,6 +56,32 @@ private slots:
         QTEST(prefs.itemsPerPage(), "itemsPerPage");
     }
 
+    // The keys step the tile size one size at a time, and stop at either end without a change.
+    void tileSizeStepsWithinItsSizes_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("bigger") << "small" << 1 << "medium";
+        QTest::newRow("bigger again") << "medium" << 1 << "large";
+        QTest::newRow("largest stays") << "large" << 1 << "large";
+        QTest::newRow("smaller") << "large" << -1 << "medium";
+        QTest::newRow("smallest stays") << "small" << -1 << "small";
+    }
+    void tileSizeStepsWithinItsSizes()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, step);
+        QFETCH(QString, to);
+        ViewPrefs prefs;
+        prefs.setTileSizeName(from);
+        QSignalSpy changed(&prefs, &ViewPrefs::changed);
+        prefs.stepTileSize(step);
+        QCOMPARE(prefs.tileSizeName(), to);
+        QCOMPARE(changed.count(), from == to ? 0 : 1);
+        QCOMPARE(QSettings().value(ViewPrefs::tileSizeKey, "medium").toString(), to);
+    }
+
     void settersNotifyAndPersist()
     {
         ViewPrefs prefs;

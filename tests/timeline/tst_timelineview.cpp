@@ -8,6 +8,7 @@
 #include "timeline/TimelineView.h"
 
 #include <QtCore/QDir>
+#include <optional>
 #include <QtCore/QSettings>
 #include <QtGui/QAccessible>
 #include <QtGui/QFontDatabase>
@@ -67,6 +68,8 @@ private slots:
     void dragPastTheStripIsClamped_data();
     void dragPastTheStripIsClamped();
     void keysMoveThroughTheTimeline();
+    void bandSelectsTheTilesItTouches();
+    void rowStepsLandOnTheNearestTileOfTheNextRow();
     void headingsAreMeasuredInTheirOwnFont();
     void memoryCardsOpenTheirMemory();
     void screenshots_data();
@@ -291,6 +294,80 @@ void TestTimelineView::keysMoveThroughTheTimeline()
     QCOMPARE(accessible->role(), QAccessible::ScrollBar);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(flick);
     QCOMPARE(list->text(QAccessible::Name), QString("Timeline"));
+}
+
+// A drag that starts on a heading draws a band; it reports the tiles drawn under it, and with
+// Ctrl asks to keep what was selected.
+void TestTimelineView::bandSelectsTheTilesItTouches()
+{
+    setContentY(m_view->lineOffset(m_view->lineAt(largestScroll() / 3)));
+    QTRY_VERIFY(!delegates("tile_").isEmpty());
+    QQuickItem *heading = nullptr;
+    for (QQuickItem *child : flickable()->property("contentItem").value<QQuickItem *>()->childItems()) {
+        const QRectF area = QuelvioTest::sceneArea(child);
+        if (child->inherits("QQuickLabel") && child->isVisible() && area.top() > 60 && area.bottom() < 300 && (!heading || area.top() < QuelvioTest::sceneArea(heading).top()))
+            heading = child;
+    }
+    QVERIFY(heading);
+    const QPoint from = QuelvioTest::sceneArea(heading).topLeft().toPoint() + QPoint(4, 6);
+    const QPoint to = from + QPoint(300, 260);
+    QSignalSpy band(m_timeline, SIGNAL(bandMoved(QVariant, bool)));
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::ControlModifier, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseEvent(QTest::MouseMove, m_window, Qt::NoButton, Qt::ControlModifier, from + (to - from) * i / 4);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::ControlModifier, to);
+    QVERIFY(!band.isEmpty());
+    const QRectF drawn = QRectF(from, to).normalized();
+    QList<int> under;
+    for (QQuickItem *tile : delegates("tile_")) {
+        if (tile->isVisible() && QuelvioTest::sceneArea(tile).intersects(drawn))
+            under.append(tile->property("itemIndex").toInt());
+    }
+    std::sort(under.begin(), under.end());
+    QVERIFY(under.size() > 2);
+    QList<int> reported;
+    for (const QVariant &index : band.last().at(0).toList())
+        reported.append(index.toInt());
+    std::sort(reported.begin(), reported.end());
+    QCOMPARE(reported, under);
+    QVERIFY(band.last().at(1).toBool());
+}
+
+// One row down from a tile is the tile of the next row of tiles nearest below it; back up from
+// there is a tile of the first row; the first and last rows go no further.
+void TestTimelineView::rowStepsLandOnTheNearestTileOfTheNextRow()
+{
+    setContentY(m_view->lineOffset(m_view->lineAt(largestScroll() / 2)));
+    QTRY_VERIFY(!delegates("tile_").isEmpty());
+    QMap<int, QRectF> shown;
+    for (QQuickItem *tile : delegates("tile_")) {
+        if (tile->isVisible())
+            shown.insert(tile->property("itemIndex").toInt(), QRectF(tile->x(), tile->y(), tile->width(), tile->height()));
+    }
+    int checked = 0;
+    for (auto tile = shown.cbegin(); tile != shown.cend(); ++tile) {
+        // The row below, among the tiles drawn: the smallest top under this one.
+        std::optional<qreal> nextTop;
+        for (const QRectF &other : shown) {
+            if (other.top() > tile->top() && (!nextTop || other.top() < *nextTop))
+                nextTop = other.top();
+        }
+        if (!nextTop || *nextTop > flickable()->property("contentY").toReal() + flickable()->height() - tile->height())
+            continue;
+        const int below = m_view->indexBeside(tile.key(), 1);
+        QVERIFY(shown.contains(below));
+        QCOMPARE(shown[below].top(), *nextTop);
+        for (auto other = shown.cbegin(); other != shown.cend(); ++other) {
+            if (other->top() == *nextTop)
+                QVERIFY(std::abs(other->left() - tile->left()) >= std::abs(shown[below].left() - tile->left()));
+        }
+        QCOMPARE(shown[m_view->indexBeside(below, -1)].top(), tile->top());
+        ++checked;
+    }
+    QVERIFY(checked > 5);
+    QCOMPARE(m_view->indexBeside(0, -1), 0);
+    const int last = int(m_items.rowCount()) - 1;
+    QCOMPARE(m_view->indexBeside(last, 1), last);
 }
 
 void TestTimelineView::headingsAreMeasuredInTheirOwnFont()

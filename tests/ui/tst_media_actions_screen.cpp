@@ -6,7 +6,11 @@
 #include "QmlWarnings.h"
 #include "QuickItems.h"
 #include "shell/AppEntry.h"
+#include "shell/ModelSet.h"
 #include "signin/SolidAuthHandler.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
+#include "storage/RandomNames.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
@@ -19,6 +23,7 @@
 #include <QtTest/QtTest>
 
 using QuelvioTest::findIn;
+using QuelvioTest::runTask;
 using QuelvioTest::sceneArea;
 using QuelvioTest::shown;
 using QuelvioTest::typeText;
@@ -85,7 +90,7 @@ class TestMediaActionsScreen : public QObject {
                 return true;
             return names() == expected;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(done(), podMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(done(), qPrintable("shown: " + names().join(", ")), podMs);
         if (shown(item("errorDialogMessage")))
             QFAIL(qPrintable(item("errorDialogMessage")->property("text").toString()));
         QCOMPARE(names(), expected);
@@ -172,6 +177,41 @@ class TestMediaActionsScreen : public QObject {
         clickTile(tile, {}, Qt::RightButton);
         // Delete is offered for every selection.
         QTRY_VERIFY_WITH_TIMEOUT(shown(item("menu_context_delete")), 10000);
+    }
+
+    std::shared_ptr<PodMediaService> storage() const
+    {
+        return item("mediaBrowser")->property("models").value<ModelSet *>()->storage();
+    }
+
+    // The display names a fresh listing of the pod folder gives.
+    QStringList namesInPod(const QString &folder) const
+    {
+        QStringList found;
+        for (const MediaItem &listed : runTask(storage()->listFolder(folder)))
+            found.append(listed.name());
+        found.sort();
+        return found;
+    }
+
+    void selectNamed(const QStringList &wanted)
+    {
+        selectOnly(wanted.constFirst());
+        for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+            if (wanted.mid(1).contains(tile->property("name").toString()))
+                clickTile(i, Qt::ControlModifier);
+        }
+        QTRY_COMPARE(selected(), int(wanted.size()));
+    }
+
+    void themed(const QString &mode)
+    {
+        for (int i = 0; i < 3 && QSettings().value("quelvio.themeMode").toString() != mode; ++i) {
+            const QString was = QSettings().value("quelvio.themeMode").toString();
+            click("themeToggle");
+            QTRY_VERIFY(QSettings().value("quelvio.themeMode").toString() != was);
+        }
+        QCOMPARE(QSettings().value("quelvio.themeMode").toString(), mode);
     }
 
     // A command of the open context menu or toolbar menu, chosen with the mouse.
@@ -405,6 +445,193 @@ private slots:
         key(Qt::Key_Escape);
     }
 
+    // Two photos go into a folder from the context menu, and back from the key; the chooser
+    // shows display names, and offers neither the folder the items are in nor a moved folder.
+    void movingToAnotherFolder()
+    {
+        waitIdle();
+        const QString root = storage()->rootPath();
+        const QString trips = root + "/" + RandomNames::randomKey();
+        runTask(storage()->ensureFolder(storage()->folderUrl(trips)));
+        runTask(storage()->names().set(trips, "Trips"));
+        QVERIFY(QMetaObject::invokeMethod(actions(), "refresh"));
+        expectNames(QStringList({"Trips", "apricot.jpg", "beach.jpg", "cedar.jpg"}));
+
+        // A folder cannot go into itself.
+        selectOnly("Trips");
+        key(Qt::Key_M, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("moveFolder_Trips")), podMs);
+        QVERIFY(!item("moveFolder_Trips")->isEnabled());
+        QVERIFY(!item("moveHere")->isEnabled());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(item("moveDialog")));
+
+        selectNamed({"apricot.jpg", "beach.jpg"});
+        openContextMenu(state()->property("currentIndex").toInt());
+        QCOMPARE(selected(), 2);
+        choose("context_move");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("moveFolder_Trips")) && item("moveFolder_Trips")->isEnabled(), podMs);
+        // The photos are in the library's own folder already.
+        QVERIFY(!item("moveHere")->isEnabled());
+        screenshot("actions-move-chooser-dark");
+        QuelvioTest::clickWhenSettled(m_window, item("moveFolder_Trips"), podMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("moveHere")->isEnabled(), podMs);
+        QTRY_COMPARE(item("moveCrumb_1")->property("text").toString(), QString("/  Trips"));
+        QuelvioTest::clickWhenSettled(m_window, item("moveHere"), podMs);
+        expectNames(QStringList({"Trips", "cedar.jpg"}));
+        QCOMPARE(namesInPod(trips), QStringList({"apricot.jpg", "beach.jpg"}));
+        QCOMPARE(namesInPod(root).filter(".jpg"), QStringList({"cedar.jpg"}));
+
+        themed("light");
+        waitIdle();
+        for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+            if (tile->property("name").toString() == "Trips") {
+                clickTile(i);
+                key(Qt::Key_Return);
+                break;
+            }
+        }
+        expectNames(QStringList({"apricot.jpg", "beach.jpg"}));
+        waitIdle();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(selected(), 2);
+        key(Qt::Key_M, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("moveFolder_Trips")), podMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("moveHere")->isEnabled(), podMs);
+        screenshot("actions-move-chooser-light");
+        // Ctrl+Enter moves into the folder shown: the library itself.
+        key(Qt::Key_Return, Qt::ControlModifier);
+        expectNames(QStringList());
+        QCOMPARE(namesInPod(trips), QStringList());
+        QCOMPARE(namesInPod(root).filter(".jpg"), QStringList({"apricot.jpg", "beach.jpg", "cedar.jpg"}));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf("crumbLibrary"));
+        expectNames(QStringList({"Trips", "apricot.jpg", "beach.jpg", "cedar.jpg"}));
+    }
+    // Ctrl+- and Ctrl++ (or Ctrl+=) step the tiles through their sizes, saved and laid out.
+    void tileSizeFromTheKeys()
+    {
+        waitIdle();
+        QObject *keys = item("mediaBrowser")->findChild<QObject *>("mediaKeys");
+        QTRY_VERIFY(keys->property("active").toBool());
+        const auto side = [this] { return item("mediaTile_0") ? item("mediaTile_0")->width() : 0.0; };
+        const auto size = [] { return QSettings().value("quelvio.tileSize", "medium").toString(); };
+        QCOMPARE(size(), QString("medium"));
+        QTRY_VERIFY(side() > 0);
+        const qreal medium = side();
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(size(), QString("small"));
+        QTRY_VERIFY(side() > 0 && side() < medium);
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(size(), QString("small"));
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(size(), QString("medium"));
+        QTRY_COMPARE(side(), medium);
+        key(Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(size(), QString("large"));
+        QTRY_VERIFY(side() > medium);
+        screenshot("actions-tiles-large");
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(size(), QString("medium"));
+    }
+
+    // A drag on the background of the timeline, of a folder's grid and of the list selects
+    // what it touches; with Ctrl it adds to the selection.
+    void rubberBandInEveryLayout()
+    {
+        const auto drag = [this](QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::mousePress(m_window, Qt::LeftButton, modifiers, from);
+            const QPoint step = (to - from) / 4;
+            for (int i = 1; i <= 4; ++i)
+                QTest::mouseEvent(QTest::MouseMove, m_window, Qt::NoButton, modifiers, from + step * i);
+            QTest::mouseRelease(m_window, Qt::LeftButton, modifiers, to);
+        };
+        const auto rectOf = [this](int index) { return sceneArea(item("mediaTile_" + QString::number(index))).toRect(); };
+
+        // The timeline: from the empty end of the row of today's tiles back over all of them.
+        waitIdle();
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(item("mediaTimeline"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(item("mediaTile_2")), podMs);
+        const QRect last = rectOf(tiles() - 1);
+        const QRect area = sceneArea(item("timelineFlickable")).toRect();
+        drag(QPoint(area.right() - 8, last.center().y()), rectOf(0).topLeft() + QPoint(4, 4));
+        QTRY_COMPARE(selected(), tiles());
+        screenshot("actions-band-timeline");
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(selected(), 0);
+
+        // The list: from below the last row up into the second one; with Ctrl, the band's rows
+        // join a row Ctrl+clicked before.
+        click("viewMode_list");
+        QTRY_VERIFY(shown(item("mediaRow_2")));
+        const QRect list = sceneArea(item("mediaList")).toRect();
+        // Halfway between the last row and the foot of the list, clear of the page's bar.
+        const QRect lastRow = sceneArea(item("mediaRow_" + QString::number(tiles() - 1))).toRect();
+        const QPoint below(list.center().x(), (lastRow.bottom() + list.bottom()) / 2);
+        drag(below, sceneArea(item("mediaRow_1")).toRect().center());
+        QTRY_COMPARE(selected(), tiles() - 1);
+        screenshot("actions-band-list");
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(selected(), 0);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::ControlModifier, sceneArea(item("mediaRow_0")).toRect().center());
+        QTRY_COMPARE(selected(), 1);
+        drag(below, lastRow.center(), Qt::ControlModifier);
+        QTRY_COMPARE(selected(), 2);
+        QVERIFY(state()->property("multiSelect").toBool());
+        key(Qt::Key_Escape);
+        click("viewMode_grid");
+        QTRY_VERIFY(item("mediaTimeline"));
+    }
+
+    // Up and Down move by a row of the timeline, to the nearest tile of the row above or below.
+    void upAndDownFollowTheTimelineRows()
+    {
+        waitIdle();
+        // Narrow enough for today's photos to take two rows.
+        const QSize wide = m_window->size();
+        const auto rows = [this] {
+            QSet<int> tops;
+            for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i)
+                tops.insert(int(tile->y()));
+            return int(tops.size());
+        };
+        m_window->resize(600, wide.height());
+        QTRY_VERIFY_WITH_TIMEOUT(rows() >= 2, podMs);
+        const auto top = [this] {
+            return item("mediaTile_" + QString::number(state()->property("currentIndex").toInt()))->y();
+        };
+        // A tile of the row above the last one, once the narrower layout has settled.
+        QMap<qreal, int> rowStarts;
+        const auto settled = [&] {
+            QMap<qreal, int> now;
+            for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+                if (!now.contains(tile->y()))
+                    now.insert(tile->y(), i);
+            }
+            const bool still = now == rowStarts;
+            rowStarts = now;
+            return still;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), podMs);
+        const int start = std::prev(rowStarts.cend(), 2).value();
+        clickTile(start);
+        QTRY_COMPARE(state()->property("currentIndex").toInt(), start);
+        const qreal startRow = top();
+        key(Qt::Key_Down);
+        QTRY_COMPARE(top(), rowStarts.lastKey());
+        QCOMPARE(selected(), 1);
+        const int below = state()->property("currentIndex").toInt();
+        // The last row goes no further.
+        key(Qt::Key_Down);
+        QCOMPARE(state()->property("currentIndex").toInt(), below);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(top(), startRow);
+        const int back = state()->property("currentIndex").toInt();
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE(selected(), std::abs(below - back) + 1);
+        key(Qt::Key_Escape);
+        m_window->resize(wide);
+    }
 };
 
 QTEST_MAIN(TestMediaActionsScreen)

@@ -26,7 +26,6 @@
 #include "storage/NamesDocument.h"
 #include "storage/PodMediaService.h"
 #include "storage/PodKeys.h"
-#include "ops/MediaOpNames.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -292,19 +291,9 @@ QCoro::Task<> runMediaCommand(PodSessionPtr session, QString command, QStringLis
     } else if (command == u"mv" && words.size() == 2) {
         QCoro::Task<MediaItem> finding = mediaItemAt(media, words[0]);
         const MediaItem item = co_await finding;
-        const QString folder = libraryFolder(words[1]);
-        if (const std::optional<QString> refused = LibraryFolders::importRefusal(folder))
-            throw PodError(*refused);
-        QCoro::Task<QSet<QString>> listing = item.isFolder() ? ops.folderNamesIn(folder) : ops.namesIn(folder);
-        const QString name = MediaOpNames::freeName(item.name(), co_await listing);
         QStringList failures;
-        if (item.isFolder()) {
-            QCoro::Task<QMap<QString, QString>> moving = ops.moves().moveFolder(item, folder, name, &failures);
-            print(((co_await moving).value(item.path()) + u'\n').toUtf8());
-        } else {
-            QCoro::Task<QString> moving = ops.moves().moveFile(item, folder, name, &failures);
-            print((co_await moving + u'\n').toUtf8());
-        }
+        QCoro::Task<QMap<QString, QString>> moving = ops.moveInto(item, libraryFolder(words[1]), &failures);
+        print(((co_await moving).value(item.path()) + u'\n').toUtf8());
         for (const QString &failure : std::as_const(failures))
             std::fprintf(stderr, "%s\n", qPrintable(failure));
     } else if (command == u"cp" && words.size() == 1) {

@@ -17,6 +17,14 @@ Item {
     // Tiles in a row of the grid, for the arrow keys.
     readonly property int columns: shownView.item && shownView.item.columns ? shownView.item.columns : 1
 
+    // The item that many rows below (or above) the item; the timeline's rows hold days of their own.
+    function indexBeside(index, rows) {
+        const shown = shownView.item
+        if (shown && shown.view && shown.view.indexBeside)
+            return shown.view.indexBeside(index, rows)
+        return index + rows * columns
+    }
+
     // A right click on a tile: the tile and the point in it.
     signal contextMenuRequested(Item tile, real x, real y)
 
@@ -114,6 +122,7 @@ Item {
                 MediaThumbnail {}
             }
             onBackgroundClicked: content.browserState.clearSelection()
+            onBandMoved: (indexes, keep) => content.browserState.selectIndexes(indexes, keep)
             onMemoryActivated: memory => content.memoryActivated(memory)
         }
     }

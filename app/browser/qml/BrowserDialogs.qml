@@ -43,6 +43,11 @@ Item {
         dialog.refused.connect((title, message) => showErrorDialog(title, message))
     }
 
+    // The library folder to move the selection into, or undefined when cancelled.
+    function showMoveDialog(browserState, itemName, then) {
+        _open(moveDialog, { browserState: browserState, itemName: itemName || "" }, then)
+    }
+
     function showViewOptionsDialog(then) {
         _open(viewOptionsDialog, { viewPrefs: dialogs.viewPrefs }, then)
     }
@@ -84,6 +89,10 @@ Item {
     Component {
         id: renameDialog
         RenameDialog {}
+    }
+    Component {
+        id: moveDialog
+        MoveDialog {}
     }
     Component {
         id: viewOptionsDialog

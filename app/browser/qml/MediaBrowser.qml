@@ -120,6 +120,8 @@ Page {
         actions: mediaActions
         flows: mediaFlows
         columns: content.columns
+        viewPrefs: browser.models.viewPrefs
+        indexBeside: (index, rows) => content.indexBeside(index, rows)
         active: browser.visible && dialogs.openCount === 0 && !keyPrompt.visible && !contextMenu.visible && !toolbarMenuOpen
                 && mediaActions.working.length === 0 && !messageDialog.visible && !previewDialog.visible && !infoDialog.visible
     }
@@ -130,6 +132,7 @@ Page {
         onPreviewRequested: browserState.activate(browserState.firstSelectedFile())
         onRenameRequested: mediaFlows.rename()
         onDuplicateRequested: mediaFlows.duplicate()
+        onMoveRequested: mediaFlows.move()
         onDeleteRequested: mediaFlows.deleteSelected()
         onInfoRequested: browser.openInfo(previewLinks.focusedUrl(browserState))
         onShareRequested: browser.share()
@@ -169,6 +172,7 @@ Page {
             onViewRequested: dialogs.showViewOptionsDialog()
             onDuplicateRequested: mediaFlows.duplicate()
             onRenameRequested: mediaFlows.rename()
+            onMoveRequested: mediaFlows.move()
             onInfoRequested: browser.openInfo(previewLinks.focusedUrl(browserState))
         }
     }

@@ -15,6 +15,7 @@ FittedMenu {
     signal previewRequested()
     signal renameRequested()
     signal duplicateRequested()
+    signal moveRequested()
     signal deleteRequested()
     signal infoRequested()
     signal shareRequested()
@@ -65,6 +66,13 @@ FittedMenu {
         glyph: "content_copy"
         text: "Duplicate"
         onTriggered: menu.duplicateRequested()
+    }
+    ToolbarMenuItem {
+        command: "context_move"
+        visible: menu.has("move")
+        glyph: "drive_file_move"
+        text: "Move to\u2026"
+        onTriggered: menu.moveRequested()
     }
     ToolbarMenuItem {
         command: "context_info"

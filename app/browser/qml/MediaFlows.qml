@@ -45,6 +45,21 @@ Item {
         })
     }
 
+    // Into a folder of the library the user picks; the actions' working text says how far it got.
+    function move() {
+        if (actions.selectedCount === 0 || actions.refusedInDemo("move photos and videos"))
+            return
+        if (actions.anyShared) {
+            dialogs.showErrorDialog("Could not move the items", "Something selected was shared with you by someone else, so only its owner can move it.")
+            return
+        }
+        dialogs.showMoveDialog(actions.browserState, actions.selectedCount === 1 ? actions.renameTarget().name : "", folder => {
+            if (folder === undefined || !flows.actions)
+                return
+            actions.moveSelected(folder, (title, text) => flows.failed({ title, text }))
+        })
+    }
+
     function folderOf(url) {
         const text = url.toString()
         return text.substring(0, text.lastIndexOf("/"))

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quelvio.Ui
 import Quelvio.Browser
 
 // Tiles of equal size, at most tileExtent wide, 4 apart, 12 from the edges; built as they scroll in.
@@ -51,48 +52,16 @@ GridView {
         return found
     }
 
-    // A click on the background, outside every tile and row, clears the selection; a drag there
-    // draws a band and selects every tile it touches (with Ctrl, added to what was selected).
-    MouseArea {
-        id: band
-        objectName: "rubberBand"
-        parent: grid
-        anchors.fill: parent
-        z: -1
-        preventStealing: true
-        property point start
-        property bool dragging: false
-        onPressed: mouse => {
-            start = Qt.point(mouse.x, mouse.y)
-            dragging = false
-        }
-        onPositionChanged: mouse => {
-            if (!dragging && Math.abs(mouse.x - start.x) + Math.abs(mouse.y - start.y) < 6)
-                return
-            dragging = true
-            bandRect.x = Math.min(start.x, mouse.x)
-            bandRect.y = Math.min(start.y, mouse.y)
-            bandRect.width = Math.abs(mouse.x - start.x)
-            bandRect.height = Math.abs(mouse.y - start.y)
-            grid.browserState.selectIndexes(grid.indexesIn(start.x, start.y, mouse.x, mouse.y),
-                                            (mouse.modifiers & Qt.ControlModifier) !== 0)
-        }
-        onReleased: dragging = false
-        onClicked: {
-            if (!dragging)
-                grid.browserState.clearSelection()
-        }
-    }
-
-    Rectangle {
-        id: bandRect
-        objectName: "rubberBandRect"
-        parent: grid
-        visible: band.dragging
-        z: 2
-        color: Qt.rgba(0.2, 0.4, 0.9, 0.15)
-        border.color: Qt.rgba(0.2, 0.4, 0.9, 0.8)
-        border.width: 1
+    // Over the part of the content in view, so it keeps the view's own coordinates.
+    RubberBand {
+        parent: grid.contentItem
+        x: grid.contentX
+        y: grid.contentY
+        width: grid.width
+        height: grid.height
+        indexesIn: grid.indexesIn
+        onBandMoved: (indexes, keep) => grid.browserState.selectIndexes(indexes, keep)
+        onBackgroundClicked: grid.browserState.clearSelection()
     }
 
     delegate: MediaTile {

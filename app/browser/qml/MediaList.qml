@@ -22,12 +22,26 @@ ListView {
 
     signal contextMenuRequested(Item tile, real x, real y)
 
-    // A click on the background, outside every tile and row, clears the selection.
-    MouseArea {
-        parent: list
-        anchors.fill: parent
-        z: -1
-        onClicked: list.browserState.clearSelection()
+    // The rows a rectangle of the view touches; every row is as high as the first.
+    function indexesIn(x0, y0, x1, y1) {
+        const rowHeight = 64
+        const top = Math.min(y0, y1) + contentY - originY, bottom = Math.max(y0, y1) + contentY - originY
+        const found = []
+        for (let index = Math.max(0, Math.floor(top / rowHeight)); index <= Math.min(count - 1, Math.floor(bottom / rowHeight)); ++index)
+            found.push(index)
+        return found
+    }
+
+    // Over the part of the content in view, so it keeps the view's own coordinates.
+    RubberBand {
+        parent: list.contentItem
+        x: list.contentX
+        y: list.contentY
+        width: list.width
+        height: list.height
+        indexesIn: list.indexesIn
+        onBandMoved: (indexes, keep) => list.browserState.selectIndexes(indexes, keep)
+        onBackgroundClicked: list.browserState.clearSelection()
     }
 
     delegate: Rectangle {
@@ -49,7 +63,7 @@ ListView {
 
         objectName: "mediaRow_" + index
         width: ListView.view.width
-        implicitHeight: 64
+        implicitHeight: 64 // as indexesIn counts
         color: selected ? Theme.primaryContainer : "transparent"
         Accessible.role: Accessible.ListItem
         Accessible.name: name

@@ -27,6 +27,7 @@ Flow {
     signal viewRequested()
     signal duplicateRequested()
     signal renameRequested()
+    signal moveRequested()
     signal infoRequested()
 
     // As wide as its controls, within the window: narrower, it wraps onto more lines.
@@ -227,6 +228,14 @@ Flow {
             text: "Rename"
             tooltip: toolbar.tip(command, text)
             onTriggered: toolbar.renameRequested()
+        }
+        ToolbarMenuItem {
+            command: "move"
+            visible: more.moreEntries.indexOf(command) >= 0
+            glyph: "drive_file_move"
+            text: "Move to\u2026"
+            tooltip: toolbar.tip(command, "Move to")
+            onTriggered: toolbar.moveRequested()
         }
         ToolbarMenuItem {
             command: "info"

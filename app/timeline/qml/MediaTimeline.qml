@@ -21,6 +21,8 @@ FocusScope {
 
     signal memoryActivated(int memory)
     signal backgroundClicked()
+    // A band drawn on the background touches these items; keep: add them to the selection.
+    signal bandMoved(var indexes, bool keep)
 
     readonly property TimelineView view: layout
     readonly property Flickable flickable: flick
@@ -124,12 +126,12 @@ FocusScope {
             event.accepted = true
         }
 
-        // A click on the background, outside every tile, clears the selection.
-        MouseArea {
+        RubberBand {
             width: flick.contentWidth
             height: flick.contentHeight
-            z: -1
-            onClicked: {
+            indexesIn: (x0, y0, x1, y1) => layout.indexesIn(x0, y0, x1, y1)
+            onBandMoved: (indexes, keep) => timeline.bandMoved(indexes, keep)
+            onBackgroundClicked: {
                 flick.focusFromPointer = true
                 flick.forceActiveFocus()
                 timeline.backgroundClicked()
