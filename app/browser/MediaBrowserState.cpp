@@ -10,7 +10,10 @@
 #include "core/SignInState.h"
 #include "library/DemoLibrary.h"
 #include "library/MediaIndex.h"
+#include "shell/ModelSet.h"
 #include "shell/ViewPrefs.h"
+#include "storage/MediaNames.h"
+#include "storage/PodMediaService.h"
 
 #include <QtCore/QUrl>
 
@@ -284,9 +287,15 @@ QStringList MediaBrowserState::breadcrumbSegments() const
 
 QStringList MediaBrowserState::breadcrumbLabels() const
 {
+    // A folder stored under a random name is known by the name the names table gives it.
+    const MediaNames *names = m_models && m_models->storage() ? &m_models->storage()->names() : nullptr;
     QStringList labels;
-    for (const QString &segment : breadcrumbSegments())
-        labels.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    QString path = m_rootPath;
+    for (const QString &segment : breadcrumbSegments()) {
+        path += u'/' + segment;
+        const std::optional<QString> name = names ? names->nameOf(path) : std::nullopt;
+        labels.append(name.value_or(QUrl::fromPercentEncoding(segment.toUtf8())));
+    }
     return labels;
 }
 

@@ -492,6 +492,8 @@ private slots:
             }
         }
         expectNames(QStringList({"apricot.jpg", "beach.jpg"}));
+        // The folder is shown by its name, not by the random name it is stored under.
+        QCOMPARE(state()->property("breadcrumbLabels").toStringList(), QStringList({"Trips"}));
         waitIdle();
         key(Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(selected(), 2);
@@ -597,9 +599,6 @@ private slots:
         };
         m_window->resize(600, wide.height());
         QTRY_VERIFY_WITH_TIMEOUT(rows() >= 2, podMs);
-        const auto top = [this] {
-            return item("mediaTile_" + QString::number(state()->property("currentIndex").toInt()))->y();
-        };
         // A tile of the row above the last one, once the narrower layout has settled.
         QMap<qreal, int> rowStarts;
         const auto settled = [&] {
@@ -614,19 +613,34 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), podMs);
         const int start = std::prev(rowStarts.cend(), 2).value();
+        // Rows as laid out at the moment of asking: the tiles may still change size meanwhile.
+        const auto rowOf = [this](int index) {
+            QList<qreal> tops;
+            for (int i = 0; QQuickItem *tile = item("mediaTile_" + QString::number(i)); ++i) {
+                if (!tops.contains(tile->y()))
+                    tops.append(tile->y());
+            }
+            std::sort(tops.begin(), tops.end());
+            return std::pair(int(tops.indexOf(item("mediaTile_" + QString::number(index))->y())), int(tops.size()));
+        };
+        const auto current = [this] { return state()->property("currentIndex").toInt(); };
         clickTile(start);
-        QTRY_COMPARE(state()->property("currentIndex").toInt(), start);
-        const qreal startRow = top();
+        QTRY_COMPARE(current(), start);
         key(Qt::Key_Down);
-        QTRY_COMPARE(top(), rowStarts.lastKey());
+        QTRY_VERIFY(current() != start && rowOf(current()).first == rowOf(start).first + 1);
         QCOMPARE(selected(), 1);
-        const int below = state()->property("currentIndex").toInt();
+        for (int step = 0; rowOf(current()).first < rowOf(current()).second - 1 && step < 10; ++step) {
+            const int from = current();
+            key(Qt::Key_Down);
+            QTRY_VERIFY(current() != from);
+        }
+        const int below = current();
         // The last row goes no further.
         key(Qt::Key_Down);
-        QCOMPARE(state()->property("currentIndex").toInt(), below);
+        QCOMPARE(current(), below);
         key(Qt::Key_Up);
-        QTRY_COMPARE(top(), startRow);
-        const int back = state()->property("currentIndex").toInt();
+        QTRY_VERIFY(current() != below && rowOf(current()).first == rowOf(below).first - 1);
+        const int back = current();
         key(Qt::Key_Down, Qt::ShiftModifier);
         QTRY_COMPARE(selected(), std::abs(below - back) + 1);
         key(Qt::Key_Escape);
