@@ -5,8 +5,8 @@ find_program(QUELVIO_BASH bash REQUIRED)
 
 # Community Solid Server answers on one thread, so a single server is what two tests at a time wait
 # on. Each test that needs a pod is given a server of its own for its run through ctest's resource
-# allocation: run ctest with --resource-spec-file pod-servers.json (tools/test.sh does); without it
-# every test uses the first server.
+# allocation, from the resource file pod-servers.json that tools/test.sh hands ctest; a plain ctest
+# run gives every test the first server.
 set(QUELVIO_POD_SERVERS 2 CACHE STRING "How many test pod servers the PodServer fixture starts")
 set(QUELVIO_POD_SERVER_TOOLS ${PROJECT_SOURCE_DIR}/tools/pod-server)
 set(QUELVIO_POD_SERVER_STATE ${CMAKE_BINARY_DIR}/pod-server)

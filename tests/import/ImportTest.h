@@ -205,24 +205,13 @@ inline QString escaped(const QString &text)
     return QRegularExpression::escape(text);
 }
 
-// The sign-in of the user for quelvio-pod, written to a file in the folder; its path.
-inline QString writeProfile(const GrantTestPods::User &user, const QString &folder)
-{
-    QFile profile(folder + "/profile-" + QString::number(qHash(user.webId())) + ".json");
-    if (!profile.open(QIODevice::WriteOnly))
-        qFatal("could not write %s", qPrintable(profile.fileName()));
-    profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
-                      .toJson());
-    return profile.fileName();
-}
-
 // Starts quelvio-pod's import of the folder as the user.
 inline void startImport(QProcess &tool, const GrantTestPods::User &user, const QString &folder, const QString &profiles)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QUELVIO_SECURITY_KEY", securityKey);
     tool.setProcessEnvironment(environment);
-    tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, profiles), "import", folder});
+    tool.start(QUELVIO_POD_TOOL, {"--profile", QuelvioTest::writeToolProfile(user.account, profiles), "import", folder});
 }
 
 // Runs quelvio-pod's import of the folder as the user and kills it once the rule has caught a

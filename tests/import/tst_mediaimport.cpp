@@ -166,7 +166,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QUELVIO_SECURITY_KEY", securityKey);
         tool.setProcessEnvironment(environment);
-        tool.start(QUELVIO_POD_TOOL, {"--profile", writeProfile(user, m_profiles.path()), "import", files.photo("beach.jpg", Qt::red).localPath,
+        tool.start(QUELVIO_POD_TOOL, {"--profile", QuelvioTest::writeToolProfile(user.account, m_profiles.path()), "import", files.photo("beach.jpg", Qt::red).localPath,
                                       "--to", folder});
         QVERIFY(tool.waitForFinished(60'000));
         QVERIFY(tool.exitCode() != 0);

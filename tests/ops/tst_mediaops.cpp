@@ -80,16 +80,6 @@ QMap<QString, MediaItem> listed(const GrantTestPods::User &user, const QString &
     return byName;
 }
 
-QString writeProfile(const GrantTestPods::User &user, const QString &folder)
-{
-    QFile profile(folder + "/profile-" + QString::number(qHash(user.webId())) + ".json");
-    if (!profile.open(QIODevice::WriteOnly))
-        qFatal("could not write %s", qPrintable(profile.fileName()));
-    profile.write(QJsonDocument(QJsonObject{{"webId", user.webId()}, {"clientId", user.account.clientId}, {"clientSecret", user.account.clientSecret}})
-                      .toJson());
-    return profile.fileName();
-}
-
 QString escaped(const QString &text)
 {
     return QRegularExpression::escape(text);
@@ -114,7 +104,7 @@ class TestMediaOps : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QUELVIO_SECURITY_KEY", securityKey);
         tool.setProcessEnvironment(environment);
-        tool.start(QUELVIO_POD_TOOL, QStringList{"--profile", writeProfile(m_user, m_profiles.path())} + arguments);
+        tool.start(QUELVIO_POD_TOOL, QStringList{"--profile", QuelvioTest::writeToolProfile(m_user.account, m_profiles.path())} + arguments);
         const bool caught = proxy.waitForHit(rule, 1, 60s);
         tool.kill();
         return tool.waitForFinished(10'000) && caught;

@@ -69,7 +69,7 @@ QString requireString(const QJsonObject &object, const QStringList &path)
 }
 
 // The folder of the fixture's server that ctest allocated to this test ("id:server1,slots:1"), or
-// of the first one when ctest ran without the resource specification.
+// of the first one when ctest ran without the list of servers.
 QString fixtureServerFolder()
 {
     const QString servers = qEnvironmentVariable("QUELVIO_TEST_POD_SERVERS");
@@ -111,6 +111,16 @@ QString textFromEnvironment(const char *valueVariable, const char *fileVariable,
     if (!file.open(QIODevice::ReadOnly))
         throw PodTestError(QStringLiteral("cannot read %1: no PodServerStart test started the %2").arg(path, service).toStdString());
     return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+QString writeToolProfile(const PodAccount &account, const QString &folder)
+{
+    QFile profile(folder + "/profile-" + QString::number(qHash(account.webId)) + ".json");
+    if (!profile.open(QIODevice::WriteOnly))
+        qFatal("could not write %s", qPrintable(profile.fileName()));
+    profile.write(QJsonDocument(QJsonObject{{"webId", account.webId}, {"clientId", account.clientId}, {"clientSecret", account.clientSecret}})
+                      .toJson());
+    return profile.fileName();
 }
 
 QUrl podServerBaseUrl()

@@ -50,6 +50,10 @@ struct PodAccount {
     QString issuer;
 };
 
+// The account's sign-in for `quelvio-pod --profile`, written to a file of its own in the folder;
+// the file's path.
+QString writeToolProfile(const PodAccount &account, const QString &folder);
+
 // Makes a PodAccount through the server's account API. The pod name is namePrefix followed by a
 // random suffix, so tests never collide on one server. The network manager must outlive the task.
 QCoro::Task<PodAccount> createPodAccount(QNetworkAccessManager &network, QUrl base,
